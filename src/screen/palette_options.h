@@ -1,0 +1,12 @@
+#pragma once
+
+#include "screen/options.h"
+#include "screen/palette.h"
+
+namespace mirva::screen {
+
+/// Applies -b (every colour becomes grey, first) and -i (every colour inverted) to a picture's
+/// palette of 6-bit components.
+void apply_palette_options(Palette& palette, const Options& options);
+
+}  // namespace mirva::screen
