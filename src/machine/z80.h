@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+namespace mirva::machine {
+
+/// The ports of the machine around the core. Both calls get the T-state at which the port is
+/// read or written, counted as Z80::tstates counts.
+class Z80Ports {
+public:
+    virtual ~Z80Ports() = default;
+    /// The byte on the data bus when port is read at T-state now.
+    virtual std::uint8_t in(std::uint16_t port, std::uint64_t now) = 0;
+    /// Takes the byte written to port at T-state now.
+    virtual void out(std::uint16_t port, std::uint8_t value, std::uint64_t now) = 0;
+};
+
+/// Every register of the Z80, with the internal ones that decide undocumented flags.
+struct Z80Registers {
+    std::uint16_t af = 0xFFFF, bc = 0, de = 0, hl = 0;
+    std::uint16_t af2 = 0xFFFF, bc2 = 0, de2 = 0, hl2 = 0;  // The alternate set.
+    std::uint16_t ix = 0, iy = 0, sp = 0xFFFF, pc = 0;
+    std::uint16_t wz = 0;  // MEMPTR: its bits 13 and 11 show in BIT n,(HL)'s flags.
+    std::uint8_t i = 0;
+    std::uint8_t r = 0;  // All 8 bits: the low 7 count, bit 7 stays as LD R,A left it.
+    std::uint8_t im = 0;
+    bool iff1 = false, iff2 = false;
+    bool halted = false;
+};
+
+/// A Z80 with every documented and undocumented instruction and flag and exact T-state counts,
+/// without memory contention. Memory is seen through four 16 KB pages; a write page may differ
+/// from its read page (a ROM's writes go to a scratch page and are lost).
+class Z80 {
+public:
+    static constexpr std::size_t PAGE_BYTES = 16384;
+
+    explicit Z80(Z80Ports& ports) : ports_(ports) {}
+
+    Z80Registers registers;
+    /// T-states since the start; the core only adds to it, the machine may move it on.
+    std::uint64_t tstates = 0;
+    /// The page seen at 0x0000, 0x4000, 0x8000 and 0xC000, for reads and for writes. Each must
+    /// point at PAGE_BYTES bytes before the core runs.
+    std::array<std::uint8_t*, 4> read_pages{};
+    std::array<std::uint8_t*, 4> write_pages{};
+    /// Addresses before whose instruction run() stops.
+    std::bitset<65536> breakpoints;
+
+    enum class Stop { Limit, Breakpoint };
+    /// Runs whole instructions until tstates reaches limit, or until the next instruction
+    /// starts at a breakpoint (then it is not executed; a second call runs it). A halted core
+    /// counts its time in 4-T-state steps up to the limit.
+    Stop run(std::uint64_t limit);
+    /// Executes one whole instruction, prefixes included (or 4 T-states of a HALT).
+    void step();
+    /// The maskable interrupt, held for one instruction: accepted when IFF1 is set and the last
+    /// instruction was not EI or a DD/FD prefix; leaves HALT; IM 0 executes bus as an RST.
+    /// Returns whether it was accepted.
+    bool interrupt(std::uint8_t bus = 0xFF);
+    /// The non-maskable interrupt.
+    void nmi();
+    /// Registers as after power-on and a reset: PC 0, interrupts off, IM 0.
+    void reset();
+
+    std::uint8_t read(std::uint16_t address) const {
+        return read_pages[address >> 14][address & (PAGE_BYTES - 1)];
+    }
+    void write(std::uint16_t address, std::uint8_t value) {
+        write_pages[address >> 14][address & (PAGE_BYTES - 1)] = value;
+    }
+
+private:
+    Z80Ports& ports_;
+    bool after_ei_ = false;  // The instruction just executed was EI: no interrupt yet.
+};
+
+}  // namespace mirva::machine
