@@ -70,10 +70,8 @@ struct PairMixtures {
 using Mixtures = std::array<PairMixtures, PAIR_COUNT>;
 
 Colour spectrum_colour(std::uint8_t index) {
-    const Rgb& colour = spectrum_palette[index];
-    // The 6-bit components shown in 8 bits: 50 is 200 and 63 is 252.
-    return {static_cast<float>(colour.red * 4), static_cast<float>(colour.green * 4),
-            static_cast<float>(colour.blue * 4)};
+    const auto rgb = widen_colour(spectrum_palette[index]);
+    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
 }
 
 Mixtures pair_mixtures() {
@@ -115,8 +113,8 @@ float pair_cost(std::span<const Colour> colours, const PairMixtures& mixtures) {
 // The spectrum_palette index of an 8-bit colour, or 16 when it is none.
 std::uint8_t spectrum_index(const std::uint8_t* rgb) {
     for (std::uint8_t index = 0; index < 16; ++index) {
-        const Rgb& colour = spectrum_palette[index];
-        if (colour.red * 4 == rgb[0] && colour.green * 4 == rgb[1] && colour.blue * 4 == rgb[2])
+        const auto colour = widen_colour(spectrum_palette[index]);
+        if (colour[0] == rgb[0] && colour[1] == rgb[1] && colour[2] == rgb[2])
             return index;  // Black is 0, never 8.
     }
     return 16;

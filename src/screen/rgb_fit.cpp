@@ -23,9 +23,8 @@ ScreenImage rgb_picture_to_screen(const RgbPicture& picture, const Options& opti
     std::uint32_t last_key = 1u << 18;  // No colour: the first pixel is always looked up.
     std::uint8_t last_index = 0;
     for (std::size_t pixel = 0; pixel < SCREEN_PIXELS; ++pixel) {
-        const std::uint32_t key = (std::uint32_t{picture.rgb[3 * pixel]} >> 2) << 12 |
-                                  (std::uint32_t{picture.rgb[3 * pixel + 1]} >> 2) << 6 |
-                                  std::uint32_t{picture.rgb[3 * pixel + 2]} >> 2;
+        const std::uint32_t key = colour_key(picture.rgb[3 * pixel], picture.rgb[3 * pixel + 1],
+                                             picture.rgb[3 * pixel + 2]);
         if (key != last_key) {
             std::uint32_t& slot = remembered[(key ^ (key >> 7) ^ (key >> 13)) % SLOTS];
             if ((slot >> 24) == 0 || (slot & 0x3FFFF) != key) {

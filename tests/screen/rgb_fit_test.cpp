@@ -95,11 +95,13 @@ TEST(CentreRgbPicture, PlacesThePixelsAsCropToScreenDoes) {
     }
 }
 
-TEST(WidenComponent, KeepsTheSixBitsAndReachesWhite) {
+// Widening is what the written files hold, so that a file read back narrows to the same colour.
+TEST(WidenComponent, IsWhatFilesHoldAndNarrowsBack) {
     for (std::uint8_t component = 0; component < 64; ++component)
-        EXPECT_EQ(widen_component(component) >> 2, component);
-    EXPECT_EQ(widen_component(63), 255);
-    EXPECT_EQ(widen_component(0), 0);
+        EXPECT_EQ(narrow_component(widen_component(component)), component);
+    EXPECT_EQ(widen_component(50), 0xC8);
+    EXPECT_EQ(widen_component(63), 0xFC);
+    EXPECT_EQ(widen_component(64), 0);  // Only six bits count.
 }
 
 TEST(IndexRgbPicture, KeepsUpTo256ColoursExactlyAndFallsBackToACube) {
