@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "base/failure.h"
+#include "fuzz_target.h"
 #include "pictures/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.run_length = (input[5] & 1) != 0;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(layout.width * layout.height));
     base::MemorySource source(input.subspan(6));
-    try {
+    fuzz::try_input([&] {
         base::Reader reader(source, base::MSG_READ_DATA);
         pictures::decode_pcx_pixels(reader, layout, pixels);
-    } catch (const base::Failure&) {
-    }  // Rejection is fine; anything else escaping is a bug.
+    });
     return 0;
 }
