@@ -8,8 +8,8 @@
 
 #include "base/failure.h"
 #include "base/reader.h"
+#include "fit/area_scaler.h"
 #include "pictures/turbojpeg_library.h"
-#include "screen/area_scaler.h"
 
 namespace mirva::pictures {
 
@@ -73,7 +73,7 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
 
     // The decoder's own reduction does most of the scaling, in its inverse transform; the area
     // average does the rest.
-    const screen::PictureSize size = screen::fitted_size(width, height);
+    const screen::PictureSize size = fit::fitted_size(width, height);
     const int denominator = jpeg_reduction(width, height, size);
     const int decoded_width = reduced(width, denominator);
     const int decoded_height = reduced(height, denominator);
@@ -88,7 +88,7 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
         turbojpeg.error_code(handle.get()) != TJERR_WARNING)
         base::error(base::MSG_READ_DATA);
 
-    screen::AreaScaler scaler(decoded_width, decoded_height, size);
+    fit::AreaScaler scaler(decoded_width, decoded_height, size);
     for (int y = 0; y < decoded_height; ++y) {
         scaler.add_row(y, std::span<const std::uint8_t>(pixels).subspan(
                               static_cast<std::size_t>(y) * row_bytes, row_bytes));

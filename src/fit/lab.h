@@ -5,7 +5,7 @@
 
 #include "screen/rgb_picture.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
 
 /// A colour as gamma-encoded sRGB components 0..255, or as CIELAB L*, a*, b*.
 using Colour = std::array<float, 3>;
@@ -16,6 +16,6 @@ Colour lab_colour(const Colour& srgb);
 
 /// Takes a 256x192 picture; returns it blurred by a Gaussian of sigma 1 pixel (the picture's
 /// edge mirrored) and then averaged over each 2x2 block, in CIELAB: 128x96 colours, row-major.
-std::vector<Colour> blurred_lab_blocks(const RgbPicture& picture);
+std::vector<Colour> blurred_lab_blocks(const screen::RgbPicture& picture);
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

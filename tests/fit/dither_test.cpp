@@ -1,4 +1,4 @@
-#include "screen/dither.h"
+#include "fit/dither.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "screen/fit.h"
+#include "fit/fit.h"
 #include "screen/render.h"
 #include "support/test_card.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 namespace {
 
 constexpr Dither MODES[] = {Dither::floyd, Dither::atkinson, Dither::ordered};
@@ -150,4 +152,4 @@ TEST(DitherToScreen, CarriesTheErrorFromCellToCell) {
 }
 
 }  // namespace
-}  // namespace mirva::screen
+}  // namespace mirva::fit

@@ -1,12 +1,14 @@
-#include "screen/rgb_fit.h"
+#include "fit/rgb_fit.h"
 
 #include <array>
 #include <cassert>
 
-#include "screen/fit.h"
+#include "fit/fit.h"
 #include "screen/palette_options.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 
 ScreenImage rgb_picture_to_screen(const RgbPicture& picture, const Options& options) {
     assert(picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT);
@@ -43,4 +45,4 @@ ScreenImage rgb_picture_to_screen(const RgbPicture& picture, const Options& opti
     return spectrum_picture_to_screen(indices);
 }
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

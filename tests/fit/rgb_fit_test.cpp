@@ -1,16 +1,19 @@
-#include "screen/rgb_fit.h"
+#include "fit/rgb_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "screen/dither.h"
-#include "screen/fit.h"
+#include "fit/area_scaler.h"
+#include "fit/dither.h"
+#include "fit/fit.h"
 #include "screen/framing.h"
 #include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 namespace {
 
 // A picture of palette indices and its palette, as a GIF or PCX reader gives them, with the
@@ -142,4 +145,4 @@ TEST(ApplyRgbOptions, GreysThenInvertsEveryPixelAndTheMargin) {
 }
 
 }  // namespace
-}  // namespace mirva::screen
+}  // namespace mirva::fit

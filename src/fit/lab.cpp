@@ -1,4 +1,4 @@
-#include "screen/lab.h"
+#include "fit/lab.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <span>
 
-#include "screen/roots.h"
+#include "fit/roots.h"
 #include "screen/screen_image.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 
 namespace {
 
@@ -124,4 +126,4 @@ std::vector<Colour> blurred_lab_blocks(const RgbPicture& picture) {
     return blocks;
 }
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

@@ -1,4 +1,4 @@
-#include "screen/dither.h"
+#include "fit/dither.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "screen/lab.h"
+#include "fit/lab.h"
+#include "fit/rgb_fit.h"
 #include "screen/palette.h"
-#include "screen/rgb_fit.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 
 namespace {
 
@@ -345,4 +347,4 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode) {
     return screen;
 }
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

@@ -1,4 +1,4 @@
-#include "screen/fit.h"
+#include "fit/fit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include "support/expect_failure.h"
 #include "support/test_card.h"
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 namespace {
 
 constexpr Rgb BLACK{0, 0, 0};
@@ -321,4 +323,4 @@ TEST(FitCell, RefusesPixelsAboveFifteenAndCellsOutside) {
 }
 
 }  // namespace
-}  // namespace mirva::screen
+}  // namespace mirva::fit

@@ -1,8 +1,8 @@
-#include "screen/roots.h"
+#include "fit/roots.h"
 
 #include <cassert>
 
-namespace mirva::screen {
+namespace mirva::fit {
 
 namespace {
 
@@ -36,4 +36,4 @@ double power_2_4(double v) {
     return square * nth_root<5>(square);
 }
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

@@ -1,10 +1,12 @@
-#include "screen/area_scaler.h"
+#include "fit/area_scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 namespace {
 
 // The area average by its definition: for each result pixel, every source pixel weighted by the
@@ -117,4 +119,4 @@ TEST(AreaScaler, TakesRowsInAnyOrderAndInInterlacedPieces) {
 }
 
 }  // namespace
-}  // namespace mirva::screen
+}  // namespace mirva::fit

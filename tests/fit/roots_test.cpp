@@ -1,11 +1,11 @@
-#include "screen/roots.h"
+#include "fit/roots.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace mirva::screen {
+namespace mirva::fit {
 namespace {
 
 // The CIELAB tables keep each value as a float: at every argument they are built from, the
@@ -45,4 +45,4 @@ TEST(Roots, AreWithinAFewUnitsInTheLastPlace) {
 }
 
 }  // namespace
-}  // namespace mirva::screen
+}  // namespace mirva::fit

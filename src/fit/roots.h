@@ -2,7 +2,7 @@
 // dynamic loader's work for one more library costs more than a conversion of a screen.
 #pragma once
 
-namespace mirva::screen {
+namespace mirva::fit {
 
 /// Takes t, 0 < t <= 2; returns its cube root to the last bit or two of a double.
 double cube_root(double t);
@@ -11,4 +11,4 @@ double cube_root(double t);
 /// bit or two of a double for v from 0.05 up (to about ten of them for the tiniest v).
 double power_2_4(double v);
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

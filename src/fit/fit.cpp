@@ -1,11 +1,13 @@
-#include "screen/fit.h"
+#include "fit/fit.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
 
 #include "base/failure.h"
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 
 namespace {
 
@@ -192,4 +194,4 @@ ScreenImage spectrum_picture_to_screen(Picture& picture) {
     return screen;
 }
 
-}  // namespace mirva::screen
+}  // namespace mirva::fit

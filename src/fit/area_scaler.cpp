@@ -1,9 +1,11 @@
-#include "screen/area_scaler.h"
+#include "fit/area_scaler.h"
 
 #include <algorithm>
 #include <cassert>
 
-namespace mirva::screen {
+namespace mirva::fit {
+
+using namespace screen;
 
 PictureSize fitted_size(int width, int height) {
     assert(width >= 1 && width <= MAX_DECODED_SIDE && height >= 1 && height <= MAX_DECODED_SIDE);
@@ -122,4 +124,24 @@ RgbPicture AreaScaler::finish(std::array<std::uint8_t, 3> margin) {
     return picture;
 }
 
-}  // namespace mirva::screen
+RgbPicture widen_picture(const Picture& picture, const Palette& picture_palette) {
+    const auto margin = widen_colour(picture_palette[0]);
+    if (picture.width == 0 || picture.height == 0)
+        return {0, 0, {}, margin};
+    assert(within_limit(static_cast<std::uint64_t>(picture.width),
+                        static_cast<std::uint64_t>(picture.height), RESIZE_LIMIT));
+    const auto width = static_cast<std::size_t>(picture.width);
+    AreaScaler scaler(picture.width, picture.height, fitted_size(picture.width, picture.height));
+    std::vector<std::uint8_t> row(3 * width);
+    for (int y = 0; y < picture.height; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            const auto colour = widen_colour(picture_palette[picture.pixels[start + x]]);
+            std::copy(colour.begin(), colour.end(), &row[3 * x]);
+        }
+        scaler.add_row(y, row);
+    }
+    return scaler.finish(margin);
+}
+
+}  // namespace mirva::fit
