@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit/lab.h"
+#include "fit/pair_search.h"
 #include "fit/rgb_fit.h"
 #include "screen/palette.h"
 
@@ -34,26 +35,6 @@ std::size_t index_of(int x, int y, int width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
            static_cast<std::size_t>(x);
 }
-
-// Two Spectrum colours of one brightness, first <= second; a cell of one colour is a pair of it
-// with itself.
-struct Pair {
-    std::uint8_t first = 0;
-    std::uint8_t second = 0;
-};
-inline constexpr std::size_t PAIR_COUNT = 72;  // 2 brightnesses x (8 alone + 28 together).
-
-constexpr std::array<Pair, PAIR_COUNT> all_pairs() {
-    std::array<Pair, PAIR_COUNT> pairs{};
-    std::size_t count = 0;
-    for (int bright = 0; bright < 16; bright += 8)
-        for (int first = 0; first < 8; ++first)
-            for (int second = first; second < 8; ++second)
-                pairs[count++] = {static_cast<std::uint8_t>(bright + first),
-                                  static_cast<std::uint8_t>(bright + second)};
-    return pairs;
-}
-inline constexpr std::array<Pair, PAIR_COUNT> PAIRS = all_pairs();
 
 // A pair is judged by how near the mixtures of its two colours come to the blurred picture:
 // POINTS mixtures evenly from first to second, in CIELAB. All 72 pairs are first judged on the
@@ -152,11 +133,19 @@ bool exact_pair(const RgbPicture& picture, int column, int row, Pair& pair) {
     return true;
 }
 
-Pair choose_pair(const RgbPicture& picture, const std::vector<Colour>& blocks,
-                 const Mixtures& mixtures, int column, int row) {
+// The cell's choices: its exact pair, or every pair ranked by how near its mixtures come to
+// the cell's blurred picture, the CANDIDATES best of them judged on the cell's 16 blocks.
+CellChoices rank_pairs(const RgbPicture& picture, const std::vector<Colour>& blocks,
+                       const Mixtures& mixtures, int column, int row) {
+    CellChoices choices;
     Pair exact;
-    if (exact_pair(picture, column, row, exact))
-        return exact;
+    if (exact_pair(picture, column, row, exact)) {
+        for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair)
+            if (PAIRS[pair].first == exact.first && PAIRS[pair].second == exact.second)
+                choices.ranked[0] = static_cast<std::uint8_t>(pair);  // < 72.
+        choices.exact = true;
+        return choices;
+    }
     // The cell's 4x4 blocks, and the mean of each quarter of them.
     std::array<Colour, 16> cell{};
     std::array<Colour, 4> quarters{};
@@ -173,18 +162,13 @@ Pair choose_pair(const RgbPicture& picture, const std::vector<Colour>& blocks,
     for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair)
         coarse[pair] = {pair_cost(quarters, mixtures[pair]), pair};
     // Equal costs keep the lower pair: the order is total, so the choice is deterministic.
-    std::partial_sort(coarse.begin(), coarse.begin() + CANDIDATES, coarse.end());
-    std::size_t best = coarse[0].second;
-    float best_cost = pair_cost(cell, mixtures[best]);
-    for (std::size_t candidate = 1; candidate < CANDIDATES; ++candidate) {
-        const std::size_t pair = coarse[candidate].second;
-        const float cost = pair_cost(cell, mixtures[pair]);
-        if (cost < best_cost || (cost == best_cost && pair < best)) {
-            best = pair;
-            best_cost = cost;
-        }
-    }
-    return PAIRS[best];
+    std::sort(coarse.begin(), coarse.end());
+    for (std::size_t candidate = 0; candidate < CANDIDATES; ++candidate)
+        coarse[candidate].first = pair_cost(cell, mixtures[coarse[candidate].second]);
+    std::sort(coarse.begin(), coarse.begin() + CANDIDATES);
+    for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair)
+        choices.ranked[pair] = static_cast<std::uint8_t>(coarse[pair].second);  // < 72.
+    return choices;
 }
 
 // The part 0..1 of the way from a to b of the point of that segment nearest to colour.
@@ -204,8 +188,6 @@ struct Share {
     int dy;
     float weight;
 };
-inline constexpr std::array<Share, 4> FLOYD_STEINBERG{
-    {{1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f}, {1, 1, 1 / 16.0f}}};
 // Atkinson's six eighths; the other quarter of the error is dropped, which keeps contrast.
 inline constexpr std::array<Share, 6> ATKINSON{{{1, 0, 1 / 8.0f},
                                                 {2, 0, 1 / 8.0f},
@@ -303,19 +285,35 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode) {
     assert(picture.rgb.size() == SCREEN_PIXELS * 3);
     if (mode == Dither::none)
         return rgb_picture_to_screen(picture, Options{});
+    return dither_to_screen(picture, mode, cell_choices(picture), SearchEffort{});
+}
+
+std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
     static const Mixtures mixtures = pair_mixtures();
     const std::vector<Colour> blocks = blurred_lab_blocks(picture);
-    std::array<Pair, 768> pairs{};
+    std::vector<CellChoices> choices;
+    choices.reserve(COLUMNS * ROWS);
     for (int row = 0; row < ROWS; ++row)
         for (int column = 0; column < COLUMNS; ++column)
-            pairs[index_of(column, row, COLUMNS)] =
-                choose_pair(picture, blocks, mixtures, column, row);
+            choices.push_back(rank_pairs(picture, blocks, mixtures, column, row));
+    return choices;
+}
 
+ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode,
+                             const std::vector<CellChoices>& choices, const SearchEffort& effort) {
+    assert(choices.size() == 768 && mode != Dither::none);
+    std::array<Pair, 768> pairs{};
+    for (std::size_t cell = 0; cell < pairs.size(); ++cell)
+        pairs[cell] = PAIRS[choices[cell].ranked[0]];
     std::vector<std::uint8_t> ink(SCREEN_PIXELS);
     switch (mode) {
-        case Dither::floyd:
-            diffuse(picture, pairs, FLOYD_STEINBERG, ink);
+        case Dither::floyd: {
+            std::vector<std::uint8_t> chosen;
+            search_pairs(picture, choices, effort, chosen, ink);
+            for (std::size_t cell = 0; cell < pairs.size(); ++cell)
+                pairs[cell] = PAIRS[chosen[cell]];
             break;
+        }
         case Dither::atkinson:
             diffuse(picture, pairs, ATKINSON, ink);
             break;
