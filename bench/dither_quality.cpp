@@ -6,7 +6,9 @@
 // MODE (none, floyd, atkinson, ordered; all four when none is named) writes PREFIX-MODE.scr
 // and the screen rendered in the Spectrum colours as PREFIX-MODE.ppm. Mode none fits the
 // picture as a palette picture of its distinct colours (components shifted right by 2) and
-// needs at most 256 of them.
+// needs at most 256 of them. Mode reference is the slow search that floyd's is measured
+// against: every pair of a cell dithered, and every cell looked at twice more with every pair
+// refined inside it.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -123,6 +125,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "dither_quality: %s has over 256 colours\n", argv[1]);
                 return 1;
             }
+        } else if (mode == "reference") {
+            screen_image =
+                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
+                                      fit::SearchEffort{fit::PAIR_COUNT, 2});
+        } else if (mode.starts_with("floyd-")) {
+            // floyd-N: floyd trying N pairs in each cell, to weigh speed against error.
+            screen_image =
+                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
+                                      fit::SearchEffort{std::stoul(mode.substr(6)), 0});
         } else if (auto found = dithers.find(mode); found != dithers.end()) {
             screen_image = fit::dither_to_screen(picture, found->second);
         } else {

@@ -50,11 +50,11 @@ Colour spectrum_colour(std::uint8_t index) {
     return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
 }
 
-float length(const Colour& v) {
+inline float length(const Colour& v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-Colour times(const Matrix& m, const Colour& v) {
+inline Colour times(const Matrix& m, const Colour& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
@@ -96,11 +96,9 @@ Matrix lab_derivative(const Colour& srgb) {
     return result;
 }
 
-// The picture blurred, with its edge mirrored as the measure does, or with none beyond it.
-std::vector<Colour> blurred(const std::vector<Colour>& colours, bool mirrored) {
-    auto mirror = [mirrored](int position, int size) {
-        if (!mirrored)
-            return position < 0 || position >= size ? -1 : position;
+// The picture blurred, with its edge mirrored as the measure does.
+std::vector<Colour> blurred(const std::vector<Colour>& colours) {
+    auto mirror = [](int position, int size) {
         return position < 0 ? -position - 1 : position >= size ? 2 * size - position - 1 : position;
     };
     std::vector<Colour> across(colours.size());
@@ -114,8 +112,6 @@ std::vector<Colour> blurred(const std::vector<Colour>& colours, bool mirrored) {
                 for (int k = -REACH; k <= REACH; ++k) {
                     const int other =
                         mirror((pass == 0 ? x : y) + k, pass == 0 ? SCREEN_WIDTH : SCREEN_HEIGHT);
-                    if (other < 0)
-                        continue;
                     const Colour& colour =
                         pass == 0 ? in[index_of(other, y)] : in[index_of(x, other)];
                     for (std::size_t c = 0; c < 3; ++c)
@@ -152,6 +148,8 @@ struct Search {
     std::vector<Matrix> derivative = std::vector<Matrix>(SCREEN_PIXELS);
     // Screen minus picture; none where the screen is not yet chosen.
     std::vector<Colour> difference = std::vector<Colour>(SCREEN_PIXELS);
+    // The difference of the cells chosen so far, blurred (with none beyond the picture).
+    std::vector<Colour> blurred_difference = std::vector<Colour>(SCREEN_PIXELS);
 };
 
 // Dithers a cell by Floyd-Steinberg restricted to pair, from the carried error; leaves the
@@ -214,23 +212,6 @@ bool scored(int left, int top, int wx, int wy) {
     return inside(x, y) && (wy < REACH || (wy < REACH + CELL && wx < REACH + CELL));
 }
 
-// The blurred difference at (x, y) of every chosen pixel.
-Colour blurred_at(const Search& search, int x, int y) {
-    Colour sum{};
-    for (int dy = -REACH; dy <= REACH; ++dy) {
-        for (int dx = -REACH; dx <= REACH; ++dx) {
-            if (!inside(x + dx, y + dy))
-                continue;
-            const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
-                                 KERNEL[static_cast<std::size_t>(dy + REACH)];
-            const Colour& d = search.difference[index_of(x + dx, y + dy)];
-            for (std::size_t c = 0; c < 3; ++c)
-                sum[c] += weight * d[c];
-        }
-    }
-    return sum;
-}
-
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                  std::size_t candidates, int column, int row) {
     const int left = column * CELL;
@@ -252,19 +233,24 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                     search.target[index_of(left + x, top + y)] == second ? 1 : 0;
         return;
     }
-    // What the finished pixels round the cell already show at each scored place.
-    WindowColours before{};
-    for (int wy = 0; wy < WINDOW; ++wy)
-        for (int wx = 0; wx < WINDOW; ++wx)
-            if (scored(left, top, wx, wy))
-                before[static_cast<std::size_t>(wy * WINDOW + wx)] =
-                    blurred_at(search, left - REACH + wx, top - REACH + wy);
     float best_error = 0;
     std::size_t best = 0;
     CellCarry best_carry{};
     std::array<std::uint8_t, 64> best_bits{};
-    for (std::size_t candidate = 0; candidate < std::min(candidates, PAIR_COUNT); ++candidate) {
-        const Pair pair = PAIRS[choices.ranked[candidate]];
+    WindowColours best_window{};
+    // The best pairs by their mixtures, and the first's twin of the other brightness, so that
+    // BRIGHT is chosen by the result it gives.
+    std::array<std::uint8_t, PAIR_COUNT + 1> tried{};
+    const std::size_t first_count = std::min(candidates, PAIR_COUNT);
+    std::copy_n(choices.ranked.begin(), first_count, tried.begin());
+    const auto twin = static_cast<std::uint8_t>((choices.ranked[0] + PAIR_COUNT / 2) % PAIR_COUNT);
+    const bool twin_tried =
+        std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(first_count), twin) !=
+        tried.begin() + static_cast<std::ptrdiff_t>(first_count);
+    tried[first_count] = twin;
+    const std::size_t tried_count = first_count + (twin_tried ? 0 : 1);
+    for (std::size_t candidate = 0; candidate < tried_count; ++candidate) {
+        const Pair pair = PAIRS[tried[candidate]];
         CellCarry carry = incoming;
         std::array<std::uint8_t, 64> bits{};
         dither_cell(search, left, top, pair, carry, bits);
@@ -286,8 +272,10 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                 if (!scored(left, top, wx, wy))
                     continue;
                 const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
-                const Colour total{window[at][0] + before[at][0], window[at][1] + before[at][1],
-                                   window[at][2] + before[at][2]};
+                const Colour& before =
+                    search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+                const Colour total{window[at][0] + before[0], window[at][1] + before[1],
+                                   window[at][2] + before[2]};
                 error += length(
                     times(search.derivative[index_of(left - REACH + wx, top - REACH + wy)], total));
             }
@@ -297,10 +285,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             best = candidate;
             best_carry = carry;
             best_bits = bits;
+            best_window = window;
         }
     }
-    const Pair pair = PAIRS[choices.ranked[best]];
-    search.pairs[cell] = choices.ranked[best];
+    const Pair pair = PAIRS[tried[best]];
+    search.pairs[cell] = tried[best];
     for (int y = 0; y < CELL; ++y)
         for (int x = 0; x < CELL; ++x) {
             const std::uint8_t bit = best_bits[static_cast<std::size_t>(y * CELL + x)];
@@ -310,6 +299,14 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             search.difference[index_of(left + x, top + y)] = {shown[0] - own[0], shown[1] - own[1],
                                                               shown[2] - own[2]};
         }
+    for (int wy = 0; wy < WINDOW; ++wy)
+        for (int wx = 0; wx < WINDOW; ++wx)
+            if (inside(left - REACH + wx, top - REACH + wy)) {
+                Colour& seen =
+                    search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+                for (std::size_t c = 0; c < 3; ++c)
+                    seen[c] += best_window[static_cast<std::size_t>(wy * WINDOW + wx)][c];
+            }
     // The error carried on: into the cell to the right and the row below; what fell back into
     // the finished cell to the left is dropped.
     for (int y = 0; y <= CELL; ++y)
@@ -319,7 +316,34 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
 }
 
 // The blurred difference taken into CIELAB at every pixel: the error the eye sees there.
-using Field = std::vector<Colour>;
+// Each pixel's value, its length, and for each cell the change a flip from its first colour
+// to its second makes at every place of its window (for the pair it had when worked out).
+struct CellSteps {
+    int pair = -1;
+    std::array<Colour, WINDOW * WINDOW> moved{};
+};
+struct Field {
+    std::vector<Colour> seen = std::vector<Colour>(SCREEN_PIXELS);
+    std::vector<float> lengths = std::vector<float>(SCREEN_PIXELS);
+    std::vector<CellSteps> steps = std::vector<CellSteps>(COLUMNS * ROWS);
+};
+
+const CellSteps& cell_steps(const Search& search, Field& field, int left, int top) {
+    const auto cell = static_cast<std::size_t>((top / CELL) * COLUMNS + left / CELL);
+    CellSteps& steps = field.steps[cell];
+    if (steps.pair == search.pairs[cell])
+        return steps;
+    steps.pair = search.pairs[cell];
+    const Colour a = spectrum_colour(PAIRS[search.pairs[cell]].first);
+    const Colour b = spectrum_colour(PAIRS[search.pairs[cell]].second);
+    const Colour change{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    for (int wy = 0; wy < WINDOW; ++wy)
+        for (int wx = 0; wx < WINDOW; ++wx)
+            if (inside(left - REACH + wx, top - REACH + wy))
+                steps.moved[static_cast<std::size_t>(wy * WINDOW + wx)] =
+                    times(search.derivative[index_of(left - REACH + wx, top - REACH + wy)], change);
+    return steps;
+}
 
 // Changes the pixel at (x, y) to show colour bit of pair, keeping the field up to date.
 void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, std::uint8_t bit) {
@@ -340,16 +364,17 @@ void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, st
             const std::size_t near = index_of(x + dx, y + dy);
             const Colour moved = times(search.derivative[near], change);
             for (std::size_t c = 0; c < 3; ++c)
-                field[near][c] += weight * moved[c];
+                field.seen[near][c] += weight * moved[c];
+            field.lengths[near] = length(field.seen[near]);
         }
 }
 
 // How much the error changes when the pixel at (x, y) takes its pair's other colour.
-float flip_gain(const Search& search, const Field& field, int x, int y, std::uint8_t pair) {
-    const Colour a = spectrum_colour(PAIRS[pair].first);
-    const Colour b = spectrum_colour(PAIRS[pair].second);
+float flip_gain(const Search& search, Field& field, int x, int y) {
+    const int left = x / CELL * CELL;
+    const int top = y / CELL * CELL;
+    const CellSteps& steps = cell_steps(search, field, left, top);
     const float sign = search.ink[index_of(x, y)] ? -1.0f : 1.0f;
-    const Colour change{sign * (b[0] - a[0]), sign * (b[1] - a[1]), sign * (b[2] - a[2])};
     float gain = 0;
     for (int dy = -REACH; dy <= REACH; ++dy)
         for (int dx = -REACH; dx <= REACH; ++dx) {
@@ -358,11 +383,13 @@ float flip_gain(const Search& search, const Field& field, int x, int y, std::uin
             const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
                                  KERNEL[static_cast<std::size_t>(dy + REACH)];
             const std::size_t near = index_of(x + dx, y + dy);
-            const Colour moved = times(search.derivative[near], change);
-            const Colour& now = field[near];
-            gain += length({now[0] + weight * moved[0], now[1] + weight * moved[1],
-                            now[2] + weight * moved[2]}) -
-                    length(now);
+            const Colour& moved = steps.moved[static_cast<std::size_t>(
+                (y + dy - top + REACH) * WINDOW + x + dx - left + REACH)];
+            const Colour& now = field.seen[near];
+            const float part = sign * weight;
+            gain += length({now[0] + part * moved[0], now[1] + part * moved[1],
+                            now[2] + part * moved[2]}) -
+                    field.lengths[near];
         }
     return gain;
 }
@@ -384,7 +411,7 @@ void flip_while_better(Search& search, Field& field, const std::vector<std::uint
                 if (!marked[index_of(x, y)])
                     continue;
                 const std::uint8_t pair = search.pairs[cell_of(x, y)];
-                if (flip_gain(search, field, x, y, pair) >= -GAIN)
+                if (flip_gain(search, field, x, y) >= -GAIN)
                     continue;
                 set_pixel(search, field, x, y, pair, search.ink[index_of(x, y)] ? 0 : 1);
                 flipped = true;
@@ -407,7 +434,7 @@ float window_error(const Field& field, int left, int top) {
     for (int y = top - REACH; y < top + CELL + REACH; ++y)
         for (int x = left - REACH; x < left + CELL + REACH; ++x)
             if (inside(x, y))
-                error += length(field[index_of(x, y)]);
+                error += field.lengths[index_of(x, y)];
     return error;
 }
 
@@ -467,10 +494,12 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
 // second look at every cell.
 void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
                    const SearchEffort& effort) {
-    const std::vector<Colour> seen = blurred(search.difference, false);
-    Field field(SCREEN_PIXELS);
-    for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
-        field[i] = times(search.derivative[i], seen[i]);
+    const std::vector<Colour>& seen = search.blurred_difference;
+    Field field;
+    for (std::size_t i = 0; i < SCREEN_PIXELS; ++i) {
+        field.seen[i] = times(search.derivative[i], seen[i]);
+        field.lengths[i] = length(field.seen[i]);
+    }
     std::vector<std::uint8_t> movable(SCREEN_PIXELS);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
@@ -496,7 +525,7 @@ void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& cho
         search.target[i] = {static_cast<float>(picture.rgb[3 * i]),
                             static_cast<float>(picture.rgb[3 * i + 1]),
                             static_cast<float>(picture.rgb[3 * i + 2])};
-    const std::vector<Colour> seen = blurred(search.target, true);
+    const std::vector<Colour> seen = blurred(search.target);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
         search.derivative[i] = lab_derivative(seen[i]);
     Carried carried;
