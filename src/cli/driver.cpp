@@ -58,6 +58,20 @@ int show_until_key(const DisplayOpener& open_display, const screen::Options& opt
     return 0;
 }
 
+// Shows the screen that a dithered conversion of picture would write; -b and -i are already
+// in its colours, so the screen is shown as it is.
+int show_dithered(const DisplayOpener& open_display, const screen::Options& options,
+                  screen::RgbPicture picture) {
+    const screen::ScreenImage screen =
+        rgb_to_screen(screen::centre_rgb_picture(std::move(picture)), options);
+    screen::Options as_written = options;
+    as_written.bw = false;
+    as_written.inverse = false;
+    return show_until_key(open_display, options, [&](display::Display& display) {
+        display::view_screen(display, screen, as_written, 0);
+    });
+}
+
 void print(const std::string& text) {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
@@ -113,6 +127,8 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         }
     } else if (source_row.read_rgb != nullptr) {
         screen::RgbPicture picture = source_row.read_rgb(*source);
+        if (show && options.dither != screen::Dither::none)
+            return show_dithered(open_display, options, std::move(picture));
         if (show) {
             return show_until_key(open_display, options, [&](display::Display& display) {
                 display::view_rgb_picture(display, picture, options);
@@ -125,9 +141,11 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
             *source, picture_palette, options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT);
         const bool fits =
             picture.width <= screen::SCREEN_WIDTH && picture.height <= screen::SCREEN_HEIGHT;
-        if (!fits || (!show && options.dither != screen::Dither::none)) {
+        if (!fits || options.dither != screen::Dither::none) {
             // Scaled down (--resize) or dithered: the picture's colours, as if it had none.
             screen::RgbPicture widened = fit::widen_picture(picture, picture_palette);
+            if (show && options.dither != screen::Dither::none)
+                return show_dithered(open_display, options, std::move(widened));
             if (show) {
                 return show_until_key(open_display, options, [&](display::Display& display) {
                     display::view_rgb_picture(display, widened, options);
