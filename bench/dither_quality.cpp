@@ -7,8 +7,8 @@
 // and the screen rendered in the Spectrum colours as PREFIX-MODE.ppm. Mode none fits the
 // picture as a palette picture of its distinct colours (components shifted right by 2) and
 // needs at most 256 of them. Mode reference is the slow search that floyd's is measured
-// against: every pair of a cell dithered, and every cell looked at twice more with every pair
-// refined inside it.
+// against: 24 pairs of every cell dithered, then every cell looked at once more with each of
+// them refined inside it (all 72 pairs, twice, took 38 s a photo and was left out).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         } else if (mode == "reference") {
             screen_image =
                 fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
-                                      fit::SearchEffort{fit::PAIR_COUNT, 2});
+                                      fit::SearchEffort{24, 1});
         } else if (mode.starts_with("floyd-")) {
             // floyd-N: floyd trying N pairs in each cell, to weigh speed against error.
             screen_image =

@@ -20,7 +20,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
@@ -122,7 +121,6 @@ def main():
             quality.write_ppm(prefix + ".ppm", source)
             seconds = {}
             for mode in MODES:
-                started = time.process_time()
                 begun = os.times()
                 subprocess.run([program, prefix + ".ppm", prefix, mode], check=True)
                 ended = os.times()
