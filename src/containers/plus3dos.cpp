@@ -158,7 +158,10 @@ void FileSystem::read_block(std::uint64_t block, std::size_t offset, std::span<s
             cylinder = track / 2;
             head = track % 2;
         } else if (g.sidedness == 2 && track >= g.tracks) {
-            cylinder = 2 * std::uint64_t{g.tracks} - 1 - track;
+            // Side 1 runs back from the last cylinder; a track past both sides wraps round to
+            // a cylinder that is not there.
+            cylinder = 2 * std::uint64_t{g.tracks} - track;
+            --cylinder;
             head = 1;
         }
         if (cylinder >= g.tracks || g.first_id + sector > 0xFF)
