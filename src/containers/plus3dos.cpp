@@ -72,7 +72,8 @@ std::optional<Geometry> decode_specification(std::span<const std::uint8_t> speci
         return std::nullopt;
     geometry.sector_bytes = std::size_t{128} << sector_shift;
     geometry.block_bytes = std::size_t{128} << block_shift;
-    const std::uint64_t track_count = geometry.tracks * (geometry.sidedness == 0 ? 1u : 2u);
+    const std::uint64_t track_count =
+        std::uint64_t{geometry.tracks} * (geometry.sidedness == 0 ? 1u : 2u);
     if (geometry.reserved_tracks >= track_count)
         return std::nullopt;
     geometry.total_blocks = (track_count - geometry.reserved_tracks) * geometry.sectors *
@@ -286,23 +287,26 @@ Directory read_directory(FileSystem& disk) {
     return directory;
 }
 
+// The files of the catalogue, without where they lie.
+std::vector<DiskFile> files_of(const std::vector<Plus3File>& located) {
+    std::vector<DiskFile> files;
+    files.reserve(located.size());
+    for (const Plus3File& each : located)
+        files.push_back(each.file);
+    return files;
+}
+
 }  // namespace
 
 std::vector<DiskFile> read_dsk_catalogue(base::ByteSource& source, std::string_view path) {
     FileSystem disk(source, path);
-    std::vector<DiskFile> files;
-    for (Plus3File& file : read_directory(disk).files)
-        files.push_back(std::move(file.file));
-    return files;
+    return files_of(read_directory(disk).files);
 }
 
 screen::ScreenImage read_dsk_screen(base::ByteSource& source, std::string_view path) {
     FileSystem disk(source, path);
     Directory directory = read_directory(disk);
-    std::vector<DiskFile> files;
-    for (const Plus3File& file : directory.files)
-        files.push_back(file.file);
-    std::optional<std::size_t> found = find_disk_screen(files);
+    std::optional<std::size_t> found = find_disk_screen(files_of(directory.files));
     if (!found) {
         if (directory.cpc)
             base::fatal(base::MSG_NOT_SPECTRUM, path);

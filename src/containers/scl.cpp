@@ -72,21 +72,24 @@ std::vector<SclFile> read_files(base::ByteSource& source, std::string_view path)
     return files;
 }
 
+// The files of the catalogue, without where they lie.
+std::vector<DiskFile> files_of(const std::vector<SclFile>& located) {
+    std::vector<DiskFile> files;
+    files.reserve(located.size());
+    for (const SclFile& each : located)
+        files.push_back(each.file);
+    return files;
+}
+
 }  // namespace
 
 std::vector<DiskFile> read_scl_catalogue(base::ByteSource& source, std::string_view path) {
-    std::vector<DiskFile> files;
-    for (SclFile& located : read_files(source, path))
-        files.push_back(std::move(located.file));
-    return files;
+    return files_of(read_files(source, path));
 }
 
 screen::ScreenImage read_scl_screen(base::ByteSource& source, std::string_view path) {
     std::vector<SclFile> located = read_files(source, path);
-    std::vector<DiskFile> files;
-    for (const SclFile& each : located)
-        files.push_back(each.file);
-    std::optional<std::size_t> found = find_disk_screen(files);
+    std::optional<std::size_t> found = find_disk_screen(files_of(located));
     if (!found)
         base::error(base::MSG_DISK_WITHOUT_SCREEN);
     const SclFile& chosen = located[*found];

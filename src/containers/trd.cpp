@@ -41,6 +41,15 @@ std::vector<TrdFile> read_files(base::ByteSource& source, std::string_view path)
     return files;
 }
 
+// The files of the catalogue, without where they lie.
+std::vector<DiskFile> files_of(const std::vector<TrdFile>& located) {
+    std::vector<DiskFile> files;
+    files.reserve(located.size());
+    for (const TrdFile& each : located)
+        files.push_back(each.file);
+    return files;
+}
+
 }  // namespace
 
 DiskFile decode_trdos_entry(std::span<const std::uint8_t, TRDOS_ENTRY_FIELDS_BYTES> entry) {
@@ -54,18 +63,12 @@ DiskFile decode_trdos_entry(std::span<const std::uint8_t, TRDOS_ENTRY_FIELDS_BYT
 }
 
 std::vector<DiskFile> read_trd_catalogue(base::ByteSource& source, std::string_view path) {
-    std::vector<DiskFile> files;
-    for (TrdFile& located : read_files(source, path))
-        files.push_back(std::move(located.file));
-    return files;
+    return files_of(read_files(source, path));
 }
 
 screen::ScreenImage read_trd_screen(base::ByteSource& source, std::string_view path) {
     std::vector<TrdFile> located = read_files(source, path);
-    std::vector<DiskFile> files;
-    for (const TrdFile& each : located)
-        files.push_back(each.file);
-    std::optional<std::size_t> found = find_disk_screen(files);
+    std::optional<std::size_t> found = find_disk_screen(files_of(located));
     if (!found)
         base::error(base::MSG_DISK_WITHOUT_SCREEN);
     const TrdFile& chosen = located[*found];
