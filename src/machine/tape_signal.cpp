@@ -9,9 +9,9 @@ namespace mirva::machine {
 
 namespace {
 
-// Pulses of no length in a row after which the deck is taken to have ended: a tape of a
-// million blocks without sound is played through, a jump to itself is not played forever.
-inline constexpr std::uint64_t MAX_STILL_PULSES = 1'100'000;
+// Pulses of no length in a row after which the deck is taken to have ended: more than any tape
+// has blocks without sound between two sounds, and a jump to itself ends in milliseconds.
+inline constexpr std::uint64_t MAX_STILL_PULSES = std::uint64_t{1} << 17;
 // Pulses looked at by one next_edge for an edge; past them, the time reached is returned.
 inline constexpr std::uint64_t MAX_PULSES_PER_LOOK = std::uint64_t{1} << 20;
 // Blocks without sound passed over by take_rom_block on its way to a data block.
