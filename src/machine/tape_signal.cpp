@@ -13,7 +13,7 @@ namespace {
 // has blocks without sound between two sounds, and a jump to itself ends in milliseconds.
 inline constexpr std::uint64_t MAX_STILL_PULSES = std::uint64_t{1} << 17;
 // Pulses looked at by one next_edge for an edge; past them, the time reached is returned.
-inline constexpr std::uint64_t MAX_PULSES_PER_LOOK = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t MAX_PULSES_PER_LOOK = std::uint64_t{1} << 16;
 // Blocks without sound passed over by take_rom_block on its way to a data block.
 inline constexpr int MAX_BLOCKS_PASSED = 4096;
 

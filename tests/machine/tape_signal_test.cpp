@@ -39,8 +39,8 @@ std::uint64_t played_length(const machine::Tape& tape) {
 }
 
 TEST(TapeSignal, StopsAtAStopIn48kBlockOnlyOn48k) {
-    const machine::Tape tape =
-        tape_of(TapeFormat::TZX, tzx({tzx_pure_tone(500, 3), tzx_stop_48k(), tzx_pulses({300, 400})}));
+    const machine::Tape tape = tape_of(
+        TapeFormat::TZX, tzx({tzx_pure_tone(500, 3), tzx_stop_48k(), tzx_pulses({300, 400})}));
     for (bool is_48k : {true, false}) {
         SCOPED_TRACE(is_48k);
         TapeSignal signal(tape);
