@@ -110,6 +110,8 @@ bool TapePlayer::in_pause_or_done() const {
 }
 
 bool TapePlayer::in_pilot() const {
+    if (block_.kind == BlockKind::PZX_PULSES)
+        return block_.rom_timings && count_ < block_.pilot_pulses;
     return block_.kind == BlockKind::DATA && block_.has_pilot && phase_ == Phase::PILOT;
 }
 
@@ -243,9 +245,37 @@ void TapePlayer::produce(Pulse& pulse) {
     }
 }
 
+std::uint64_t TapePlayer::ones_from(std::uint64_t index) const {
+    // A bit at a time up to a byte's start, then a byte at a time, then the bits left.
+    std::uint64_t ones = 0;
+    std::uint64_t at = index;
+    for (; at < bits_ && (at % 8 != 0 || bits_ - at < 8); ++at)
+        ones += bit(at) ? 1 : 0;
+    for (; bits_ - at >= 8; at += 8)
+        ones += static_cast<std::uint64_t>(std::popcount(block_.body[at / 8]));
+    for (; at < bits_; ++at)
+        ones += bit(at) ? 1 : 0;
+    return ones;
+}
+
 std::uint64_t TapePlayer::skip_data(std::uint64_t& pulses) {
     pulses = 0;
     std::uint64_t length = 0;
+    if (block_.kind == BlockKind::PZX_DATA && in_unit_ == 0) {
+        const std::uint64_t ones = ones_from(index_), zeros = bits_ - index_ - ones;
+        std::uint64_t zero_length = 0, one_length = 0;
+        for (std::size_t at = 0; at < block_.zero_pulses.size(); at += 2)
+            zero_length += word(block_.zero_pulses, at);
+        for (std::size_t at = 0; at < block_.one_pulses.size(); at += 2)
+            one_length += word(block_.one_pulses, at);
+        pulses = ones * (block_.one_pulses.size() / 2) + zeros * (block_.zero_pulses.size() / 2);
+        length = ones * one_length + zeros * zero_length;
+        if (pulses % 2 == 1)
+            level_ = !level_;
+        index_ = bits_;
+        pulses_in_block_ += pulses;
+        return length;
+    }
     if (block_.kind != BlockKind::DATA)
         return 0;
     switch (phase_) {
@@ -262,15 +292,7 @@ std::uint64_t TapePlayer::skip_data(std::uint64_t& pulses) {
             length += block_.sync2_pulse;
             [[fallthrough]];
         case Phase::BITS: {
-            // The ones among the bits left, counted a byte at a time where whole bytes are left.
-            std::uint64_t ones = 0;
-            std::uint64_t at = index_;
-            for (; at < bits_ && (at % 8 != 0 || bits_ - at < 8); ++at)
-                ones += bit(at) ? 1 : 0;
-            for (; bits_ - at >= 8; at += 8)
-                ones += static_cast<std::uint64_t>(std::popcount(block_.body[at / 8]));
-            for (; at < bits_; ++at)
-                ones += bit(at) ? 1 : 0;
+            const std::uint64_t ones = ones_from(index_);
             const std::uint64_t bit_pulses = 2 * (bits_ - index_) - in_unit_;
             const bool half_one = in_unit_ == 1 && bit(index_);
             const std::uint64_t one_pulses = 2 * ones - (half_one ? 1 : 0);
