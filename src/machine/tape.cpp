@@ -1,6 +1,7 @@
 #include "machine/tape.h"
 
 #include <cassert>
+#include <string_view>
 
 namespace mirva::machine {
 
@@ -156,9 +157,12 @@ TapeBlock tzx_block(std::span<const std::uint8_t> bytes, std::size_t at) {
     }
 }
 
-bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag)[5]) {
-    return bytes[at] == tag[0] && bytes[at + 1] == tag[1] && bytes[at + 2] == tag[2] &&
-           bytes[at + 3] == tag[3];
+bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        if (bytes[at + i] != static_cast<std::uint8_t>(tag[i]))
+            return false;
+    }
+    return true;
 }
 
 // Reads the PULS entry at at: a repeat count above 0x8000 first, a length of 0x8000 or more

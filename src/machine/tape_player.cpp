@@ -85,7 +85,7 @@ bool TapePosition::leave(const Tape& tape, const TapeBlock& played) {
     } else if (played.kind == BlockKind::RETURN && call_block != NONE) {
         const TapeBlock call = block_at(tape, call_block);
         if (++call_entry < call.count) {
-            block = relative(tape, call_block, signed_word(call.body, 2 * call_entry));
+            block = relative(tape, call_block, signed_word(call.body, std::size_t{2} * call_entry));
             if (block != NONE)
                 return true;
         }
@@ -426,12 +426,12 @@ void TapePlayer::pzx_pulses_pulse(Pulse& pulse) {
 void TapePlayer::pzx_data_pulse(Pulse& pulse) {
     if (index_ < bits_) {
         const auto pulses = bit(index_) ? block_.one_pulses : block_.zero_pulses;
-        if (2 * in_unit_ < pulses.size()) {
-            pulse = {word(pulses, 2 * in_unit_), level_action(level_)};
+        if (std::size_t{2} * in_unit_ < pulses.size()) {
+            pulse = {word(pulses, std::size_t{2} * in_unit_), level_action(level_)};
             level_ = !level_;
             ++in_unit_;
         }
-        if (2 * in_unit_ >= pulses.size()) {
+        if (std::size_t{2} * in_unit_ >= pulses.size()) {
             in_unit_ = 0;
             ++index_;
         }
@@ -464,12 +464,12 @@ void TapePlayer::generalized_pulse(Pulse& pulse) {
         const std::size_t symbol =
             pilot_table_ + std::size_t{body[run]} * (1 + 2 * std::size_t{pilot_pulses_});
         if (in_unit_ < pilot_pulses_) {
-            const std::uint32_t length = word(body, symbol + 1 + 2 * in_unit_);
+            const std::uint32_t length = word(body, symbol + 1 + std::size_t{2} * in_unit_);
             if (in_unit_ == 0 || length > 0)
                 pulse = {length, in_unit_ == 0 ? symbol_action(body[symbol]) : PulseAction::TOGGLE};
         }
         ++in_unit_;
-        if (in_unit_ >= pilot_pulses_ || word(body, symbol + 1 + 2 * in_unit_) == 0) {
+        if (in_unit_ >= pilot_pulses_ || word(body, symbol + 1 + std::size_t{2} * in_unit_) == 0) {
             in_unit_ = 0;
             if (--left_ == 0)
                 ++index_;
@@ -493,11 +493,11 @@ void TapePlayer::generalized_pulse(Pulse& pulse) {
         }
         const std::size_t symbol =
             data_table_ + std::size_t{unit_} * (1 + 2 * std::size_t{data_pulses_});
-        const std::uint32_t length = word(body, symbol + 1 + 2 * in_unit_);
+        const std::uint32_t length = word(body, symbol + 1 + std::size_t{2} * in_unit_);
         if (in_unit_ == 0 || length > 0)
             pulse = {length, in_unit_ == 0 ? symbol_action(body[symbol]) : PulseAction::TOGGLE};
         ++in_unit_;
-        if (in_unit_ >= data_pulses_ || word(body, symbol + 1 + 2 * in_unit_) == 0) {
+        if (in_unit_ >= data_pulses_ || word(body, symbol + 1 + std::size_t{2} * in_unit_) == 0) {
             in_unit_ = 0;
             ++index_;
         }
