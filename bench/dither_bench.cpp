@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_inputs.h"
-#include "screen/dither.h"
-#include "screen/fit.h"
+#include "fit/dither.h"
+#include "fit/fit.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ screen::RgbPicture rgb_random() {
 void dither(benchmark::State& state, screen::Dither mode, bool random) {
     const screen::RgbPicture picture = random ? rgb_random() : rgb_photo();
     for (auto _ : state)
-        benchmark::DoNotOptimize(screen::dither_to_screen(picture, mode));
+        benchmark::DoNotOptimize(fit::dither_to_screen(picture, mode));
 }
 BENCHMARK_CAPTURE(dither, floyd / photo, screen::Dither::floyd, false);
 BENCHMARK_CAPTURE(dither, atkinson / photo, screen::Dither::atkinson, false);
@@ -50,7 +50,7 @@ void fit_without_dithering(benchmark::State& state) {
     const screen::Picture picture = bench::photo_picture(palette);
     for (auto _ : state) {
         screen::Picture working = picture;
-        benchmark::DoNotOptimize(screen::picture_to_screen(working, palette));
+        benchmark::DoNotOptimize(fit::picture_to_screen(working, palette));
     }
 }
 BENCHMARK(fit_without_dithering);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/dither.h"
-#include "screen/fit.h"
+#include "fit/dither.h"
+#include "fit/fit.h"
 #include "screen/render.h"
 
 namespace {
@@ -71,7 +71,7 @@ bool fit_without_dithering(const screen::RgbPicture& picture, screen::ScreenImag
         }
         indexed.pixels[i] = found->second;
     }
-    screen_image = screen::picture_to_screen(indexed, palette);
+    screen_image = fit::picture_to_screen(indexed, palette);
     return true;
 }
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (auto found = dithers.find(mode); found != dithers.end()) {
-            screen_image = screen::dither_to_screen(picture, found->second);
+            screen_image = fit::dither_to_screen(picture, found->second);
         } else {
             std::fprintf(stderr, "dither_quality: no mode %s\n", mode.c_str());
             return 2;

@@ -1,6 +1,6 @@
 // Fits one picture to a screen, for callgrind to count the instructions of picture_to_screen:
 //
-//   valgrind --tool=callgrind --toggle-collect='mirva::screen::picture_to_screen*'
+//   valgrind --tool=callgrind --toggle-collect='mirva::fit::picture_to_screen*'
 //            fit_instructions test_card|title|random|all_zero|photo
 //
 // Prints a checksum of the screen, so that the work cannot be left out.
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_inputs.h"
-#include "screen/fit.h"
+#include "fit/fit.h"
 
 int main(int argc, char** argv) {
     using namespace mirva;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    auto fitted = screen::picture_to_screen(picture, palette);
+    auto fitted = fit::picture_to_screen(picture, palette);
     unsigned checksum = 0;
     for (auto byte : fitted)
         checksum = checksum * 31 + byte;

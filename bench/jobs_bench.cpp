@@ -9,11 +9,11 @@
 #include "containers/pzx.h"
 #include "containers/tzx.h"
 #include "containers/z80.h"
+#include "fit/fit.h"
 #include "pictures/gif_reader.h"
 #include "pictures/gif_writer.h"
 #include "pictures/pcx.h"
 #include "pictures/png_writer.h"
-#include "screen/fit.h"
 #include "screen/render.h"
 #include "support/tape_blocks.h"
 #include "support/z80_snapshot.h"
@@ -156,7 +156,7 @@ void run_fit(benchmark::State& state, const screen::Picture& picture,
              const screen::Palette& palette) {
     for (auto _ : state) {
         screen::Picture working = picture;
-        auto fitted = screen::picture_to_screen(working, palette);
+        auto fitted = fit::picture_to_screen(working, palette);
         benchmark::DoNotOptimize(fitted.data());
     }
 }

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_inputs.h"
-#include "screen/area_scaler.h"
-#include "screen/rgb_fit.h"
+#include "fit/area_scaler.h"
+#include "fit/rgb_fit.h"
 #include "screen/rgb_picture.h"
 
 namespace {
@@ -29,7 +29,7 @@ void area_scaler(benchmark::State& state) {
     for (int y = 0; y < height; ++y)
         rows.push_back(gradient_row(width, y));
     for (auto _ : state) {
-        screen::AreaScaler scaler(width, height, screen::fitted_size(width, height));
+        fit::AreaScaler scaler(width, height, fit::fitted_size(width, height));
         for (int y = 0; y < height; ++y)
             scaler.add_row(y, rows[static_cast<std::size_t>(y)]);
         auto picture = scaler.finish({});
@@ -41,9 +41,9 @@ void area_scaler(benchmark::State& state) {
 void rgb_fit(benchmark::State& state) {
     screen::Palette palette{};
     const screen::Picture indexed = bench::photo_picture(palette);
-    const screen::RgbPicture picture = screen::widen_picture(indexed, palette);
+    const screen::RgbPicture picture = fit::widen_picture(indexed, palette);
     for (auto _ : state) {
-        auto fitted = screen::rgb_picture_to_screen(picture, screen::Options{});
+        auto fitted = fit::rgb_picture_to_screen(picture, screen::Options{});
         benchmark::DoNotOptimize(fitted.data());
     }
 }

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/failure.h"
 #include "containers/fixed_offset.h"
 #include "containers/sna.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mirva;
@@ -12,10 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                containers::SNA_LAYOUT, containers::SIT_LAYOUT}) {
         base::MemorySource source({data, size});
         std::uint8_t border = 0;
-        try {
-            (void)containers::read_fixed_offset_screen(source, layout, "fuzz", border);
-        } catch (const base::Failure&) {
-        }  // Rejection is fine; anything else escaping is a bug.
+        fuzz::try_input(
+            [&] { (void)containers::read_fixed_offset_screen(source, layout, "fuzz", border); });
     }
     // The SNA reader on the input as it is, and zero-extended to both 128K sizes, so that the
     // paging byte and the banks come from the input without a 128 KB seed.

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "base/failure.h"
+#include "fuzz_target.h"
 #include "pictures/lzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,12 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int root_bits = 1 + input[0] % 8;
     auto table = std::make_unique<pictures::LzwTable>();
     std::vector<std::uint8_t> pixels(64000);
-    try {
+    fuzz::try_input([&] {
         std::size_t count = pictures::decode_lzw(input.subspan(1), root_bits, *table, pixels);
         assert(count <= pixels.size());
         assert(table->stack_start < pictures::LZW_TABLE_ENTRIES);
         (void)count;
-    } catch (const base::Failure&) {
-    }  // Rejection is fine; anything else escaping is a bug.
+    });
     return 0;
 }

@@ -1,15 +1,12 @@
 #include <cstdint>
 
-#include "base/failure.h"
+#include "fuzz_target.h"
 #include "pictures/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mirva;
     base::MemorySource source({data, size});
     screen::Palette palette{};
-    try {
-        (void)pictures::read_pcx_picture(source, palette);
-    } catch (const base::Failure&) {
-    }  // Rejection is fine; anything else escaping is a bug.
+    fuzz::try_input([&] { (void)pictures::read_pcx_picture(source, palette); });
     return 0;
 }

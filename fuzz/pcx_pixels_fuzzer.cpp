@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "base/failure.h"
+#include "fuzz_target.h"
 #include "pictures/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,13 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.height = input[2] % 193;
     layout.bytes_per_line = static_cast<std::size_t>(input[3] | (input[4] << 8));
     layout.run_length = (input[5] & 1) != 0;
-    // Claiming more data than there is makes the decoder meet a short file.
-    std::uint64_t claimed = input.size() - 6 + ((input[5] & 2) ? 1000 : 0);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(layout.width * layout.height));
     base::MemorySource source(input.subspan(6));
-    try {
-        pictures::decode_pcx_pixels(source, claimed, layout, pixels);
-    } catch (const base::Failure&) {
-    }  // Rejection is fine; anything else escaping is a bug.
+    fuzz::try_input([&] {
+        base::Reader reader(source, base::MSG_READ_DATA);
+        pictures::decode_pcx_pixels(reader, layout, pixels);
+    });
     return 0;
 }

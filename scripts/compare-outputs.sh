@@ -61,6 +61,27 @@ for source in "$inputs"/*; do
         done
     done
 done
+# Pictures made of screens, written with every picture option, and screens made of pictures in
+# every dithering mode.
+for base in testcard random; do
+    "$old" "$inputs/$base.scr" "$inputs/$base.png"
+    for options in "--scale=2" "--scale=4 --border" "--flash" "--flash --scale=3 --border"; do
+        for destination in gif pcx png; do
+            index=$((index + 1))
+            # shellcheck disable=SC2086
+            run_both "$index" $options "$inputs/$base.scr" "out.$destination"
+        done
+    done
+    for kind in gif pcx png; do
+        for options in "" "-b" "-i"; do
+            for dither in none floyd atkinson ordered; do
+                index=$((index + 1))
+                # shellcheck disable=SC2086
+                run_both "$index" $options --dither=$dither "$inputs/$base.$kind" out.scr
+            done
+        done
+    done
+done
 for line in "" "-x a.scr" "-b -b a.scr" "a.scr b.scr c.scr" "a.txt" "$(printf 'a%.0s' {1..255}).scr" \
     "missing.scr out.gif"; do
     index=$((index + 1))

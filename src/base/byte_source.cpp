@@ -7,12 +7,6 @@
 
 namespace mirva::base {
 
-void read_exact(ByteSource& source, std::span<std::uint8_t> out, std::string_view message,
-                std::string_view path) {
-    if (!source.read_all(out))
-        fatal(message, path);
-}
-
 std::size_t MemorySource::read(std::span<std::uint8_t> out) {
     if (position_ >= bytes_.size())
         return 0;

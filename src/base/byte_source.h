@@ -26,11 +26,6 @@ public:
     bool read_all(std::span<std::uint8_t> out) { return read(out) == out.size(); }
 };
 
-/// Reads exactly out.size() bytes; fails with the message when fewer arrive. A message with a
-/// "%s" takes path.
-void read_exact(ByteSource& source, std::span<std::uint8_t> out, std::string_view message,
-                std::string_view path = {});
-
 /// The 16-bit little-endian number at offset of bytes; offset + 2 must lie within them.
 constexpr std::uint16_t little_endian_16(std::span<const std::uint8_t> bytes,
                                          std::size_t offset = 0) {

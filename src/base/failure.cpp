@@ -23,6 +23,10 @@ void fatal(std::string_view format, std::string_view text) {
     throw Failure(format_message(format, text));
 }
 
+void fatal(std::string_view format, std::string_view text, std::string_view reason) {
+    throw Failure(format_message(format, text), std::string(reason));
+}
+
 void error(std::string_view message) {
     throw Failure(std::string(message));
 }

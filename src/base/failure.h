@@ -36,19 +36,26 @@ inline constexpr std::string_view MSG_NOT_SPECTRUM = "El fichero %s no es de un 
 inline constexpr std::string_view MSG_DISK_WITHOUT_SCREEN = "El disco no tiene ninguna pantalla";
 
 /// The one exception of the program: it carries the final text of the message, without the
-/// closing line feed. Only main catches it (tests and fuzzers too).
+/// closing line feed, and the reason it was raised, which is never printed: it tells tests
+/// which of the checks behind one message fired. Only main catches it (tests and fuzzers too).
 class Failure : public std::exception {
 public:
-    explicit Failure(std::string message) : message_(std::move(message)) {}
+    explicit Failure(std::string message, std::string reason = {})
+        : message_(std::move(message)), reason_(std::move(reason)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     std::string message_;
+    std::string reason_;
 };
 
 /// Takes a format with at most one "%s" and the text for it; throws the finished Failure.
 [[noreturn]] void fatal(std::string_view format, std::string_view text);
+
+/// The same, with the reason the Failure carries.
+[[noreturn]] void fatal(std::string_view format, std::string_view text, std::string_view reason);
 
 /// Takes a fixed message, printed literally; throws it as a Failure.
 [[noreturn]] void error(std::string_view message);

@@ -10,11 +10,12 @@
 #include "cli/files.h"
 #include "cli/help.h"
 #include "display/viewers.h"
-#include "screen/dither.h"
-#include "screen/fit.h"
+#include "fit/area_scaler.h"
+#include "fit/dither.h"
+#include "fit/fit.h"
+#include "fit/rgb_fit.h"
 #include "screen/framing.h"
 #include "screen/palette_options.h"
-#include "screen/rgb_fit.h"
 #include "screen/rgb_picture.h"
 
 namespace mirva::cli {
@@ -43,9 +44,9 @@ void check_request(const Request& request) {
 // to them as to a palette's, or a dithering of them with -b and -i applied first.
 screen::ScreenImage rgb_to_screen(screen::RgbPicture picture, const screen::Options& options) {
     if (options.dither == screen::Dither::none)
-        return screen::rgb_picture_to_screen(picture, options);
+        return fit::rgb_picture_to_screen(picture, options);
     screen::apply_rgb_options(picture, options);
-    return screen::dither_to_screen(picture, options.dither);
+    return fit::dither_to_screen(picture, options.dither);
 }
 
 // Shows what view draws until a key is pressed; the job is then done.
@@ -126,7 +127,7 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
             picture.width <= screen::SCREEN_WIDTH && picture.height <= screen::SCREEN_HEIGHT;
         if (!fits || (!show && options.dither != screen::Dither::none)) {
             // Scaled down (--resize) or dithered: the picture's colours, as if it had none.
-            screen::RgbPicture widened = screen::widen_picture(picture, picture_palette);
+            screen::RgbPicture widened = fit::widen_picture(picture, picture_palette);
             if (show) {
                 return show_until_key(open_display, options, [&](display::Display& display) {
                     display::view_rgb_picture(display, widened, options);
@@ -141,7 +142,7 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
                 });
             }
             screen::crop_to_screen(picture);
-            screen = screen::picture_to_screen(picture, picture_palette);
+            screen = fit::picture_to_screen(picture, picture_palette);
         }
     }
 

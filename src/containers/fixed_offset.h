@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "base/reader.h"
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
@@ -24,10 +25,9 @@ inline constexpr FixedOffsetLayout SNA_LAYOUT{27, 26};
 /// SIT: a 28-byte header ending in the border byte, then memory from address 0.
 inline constexpr FixedOffsetLayout SIT_LAYOUT{28 + 16384, 27};
 
-/// Reads the border byte at the layout's border offset into border_colour, unchanged; does
-/// nothing for a layout without one. Fails with "Error leyendo del fichero %s".
-void read_border_byte(base::ByteSource& source, const FixedOffsetLayout& layout,
-                      std::string_view path, std::uint8_t& border_colour);
+/// The same through a reader of the whole file; fails as the reader does.
+screen::ScreenImage read_fixed_offset_screen(base::Reader& in, const FixedOffsetLayout& layout,
+                                             std::uint8_t& border_colour);
 
 /// Takes a source laid out as the layout says; returns its screen and sets border_colour where
 /// the layout has one. Fails with "Error leyendo del fichero %s" when the file is too short.

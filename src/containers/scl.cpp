@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "base/buffered_reader.h"
 #include "base/failure.h"
+#include "base/reader.h"
 #include "containers/trd.h"
 
 namespace mirva::containers {
@@ -27,20 +27,22 @@ struct SclFile {
 bool checksum_holds(base::ByteSource& source, std::uint64_t size, std::uint64_t offset) {
     if (!source.seek(0))
         return false;
-    base::BufferedReader in(source, size);
+    base::Reader in(source, base::MSG_READ_SOURCE);
+    if (in.remaining() < size || size < offset + CHECKSUM_BYTES)
+        return false;
     std::array<std::uint8_t, 4096> chunk{};
     std::uint32_t sum = 0;
     for (std::uint64_t left = offset; left > 0;) {
         auto part = std::span(chunk).first(
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left)));
-        if (!in.read(part))
-            return false;
+        in.read(part);
         for (std::uint8_t byte : part)
             sum += byte;
         left -= part.size();
     }
     std::array<std::uint8_t, CHECKSUM_BYTES> stored{};
-    return in.read(stored) && base::little_endian_32(stored) == sum;
+    in.read(stored);
+    return base::little_endian_32(stored) == sum;
 }
 
 std::vector<SclFile> read_files(base::ByteSource& source, std::string_view path) {
@@ -50,7 +52,7 @@ std::vector<SclFile> read_files(base::ByteSource& source, std::string_view path)
         base::fatal(base::MSG_READ_SOURCE, path);
     const std::size_t count = header[SCL_SIGNATURE.size()];
     std::vector<std::uint8_t> catalogue(count * TRDOS_ENTRY_FIELDS_BYTES);
-    base::read_exact(source, catalogue, base::MSG_READ_SOURCE, path);
+    read_disk_bytes(source, HEADER_BYTES, catalogue, path);
 
     std::vector<SclFile> files;
     std::uint64_t offset = HEADER_BYTES + catalogue.size();

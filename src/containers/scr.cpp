@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "base/failure.h"
+#include "base/reader.h"
 
 namespace mirva::containers {
 
@@ -20,24 +20,22 @@ inline constexpr std::size_t PLUS3DOS_HEADER_BYTES = 128;
 
 screen::ScreenImage read_scr_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& /*border_colour*/) {
-    std::array<std::uint8_t, PLUS3DOS_SIGNATURE.size()> start{};
-    const bool plus3dos = source.read_all(start) && start == PLUS3DOS_SIGNATURE;
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
+    const bool plus3dos = in.remaining() >= PLUS3DOS_SIGNATURE.size() &&
+                          in.array<PLUS3DOS_SIGNATURE.size()>() == PLUS3DOS_SIGNATURE;
     const std::uint64_t offset = plus3dos ? PLUS3DOS_HEADER_BYTES : 0;
-    if (!source.seek(offset))
-        base::fatal(base::MSG_READ_SOURCE, path);
+    in.seek(offset);
 
     // Exactly the bitmap, after the header if there is one: the attributes are those the
     // Spectrum starts with. Any other length holds the whole screen at its start, and what
     // follows it is not looked at.
     screen::ScreenImage screen{};
-    std::optional<std::uint64_t> size = source.size();
-    if (size && *size >= offset && *size - offset == screen::BITMAP_BYTES) {
-        base::read_exact(source, std::span(screen).first(screen::BITMAP_BYTES),
-                         base::MSG_READ_SOURCE, path);
+    if (in.remaining() == screen::BITMAP_BYTES) {
+        in.read(std::span(screen).first(screen::BITMAP_BYTES));
         std::fill(screen.begin() + screen::BITMAP_BYTES, screen.end(), SCR_BITMAP_ATTRIBUTE);
         return screen;
     }
-    base::read_exact(source, screen, base::MSG_READ_SOURCE, path);
+    in.read(screen);
     return screen;
 }
 

@@ -1,7 +1,5 @@
 #include "containers/sna.h"
 
-#include <array>
-
 #include "base/failure.h"
 #include "containers/fixed_offset.h"
 
@@ -46,17 +44,14 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
     FixedOffsetLayout layout = SNA_LAYOUT;
     // A file of any other size, or of unknown size, is a 48K SNA.
-    std::optional<std::uint64_t> size = source.size();
-    if (size && (*size == SNA_128K_BYTES || *size == SNA_128K_LONG_BYTES)) {
-        std::array<std::uint8_t, 1> port{};
-        if (!source.seek(PORT_7FFD_OFFSET))
-            base::fatal(base::MSG_READ_SOURCE, path);
-        base::read_exact(source, port, base::MSG_READ_SOURCE, path);
-        layout.screen_offset = *sna_128k_screen_offset(*size, port[0]);
+    if (in.end() == SNA_128K_BYTES || in.end() == SNA_128K_LONG_BYTES) {
+        in.seek(PORT_7FFD_OFFSET);
+        layout.screen_offset = *sna_128k_screen_offset(in.end(), in.u8());
     }
-    return read_fixed_offset_screen(source, layout, path, border_colour);
+    return read_fixed_offset_screen(in, layout, border_colour);
 }
 
 }  // namespace mirva::containers

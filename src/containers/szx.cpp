@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "base/failure.h"
+#include "base/reader.h"
 
 namespace mirva::containers {
 
@@ -18,7 +19,6 @@ namespace {
 inline constexpr std::size_t FILE_HEADER_BYTES = 8;
 inline constexpr std::array<std::uint8_t, 4> MAGIC{'Z', 'X', 'S', 'T'};
 inline constexpr std::size_t MACHINE_OFFSET = 6;
-inline constexpr std::size_t CHUNK_HEADER_BYTES = 8;
 inline constexpr std::array<std::uint8_t, 4> RAMP_ID{'R', 'A', 'M', 'P'};
 inline constexpr std::array<std::uint8_t, 4> SPCR_ID{'S', 'P', 'C', 'R'};
 
@@ -38,8 +38,8 @@ inline constexpr std::uint8_t PORT_SHADOW_SCREEN = 0x08;  // Port 0x7FFD bit 3: 
 inline constexpr std::uint8_t SCREEN_PAGE = 5;
 inline constexpr std::uint8_t SHADOW_SCREEN_PAGE = 7;
 
-// Inflated in pieces of this many stored bytes.
-inline constexpr std::size_t INPUT_BYTES = 4096;
+// The bytes of a page past the screen are inflated this many at a time and dropped.
+inline constexpr std::size_t REST_BYTES = 4096;
 // zlib stores a 16 KB page in at most a few bytes more than the page, so a stream that needs
 // more than 64 KB to make one is damaged, whatever length its chunk claims.
 inline constexpr std::uint64_t MAX_COMPRESSED_PAGE_BYTES = 65536;
@@ -78,38 +78,31 @@ struct Inflation {
 
 }  // namespace
 
-bool inflate_szx_page(base::ByteSource& source, std::uint64_t stored,
-                      std::span<std::uint8_t> start) {
+bool inflate_szx_page(base::Reader stored, std::span<std::uint8_t> start) {
     base::require(!start.empty() && start.size() <= SZX_PAGE_BYTES);
     Inflation inflation;
     if (inflateInit(&inflation.stream) != Z_OK)
         return false;
     inflation.started = true;
     // The bytes past start go through rest and are dropped; one byte more than the page shows a
-    // stream that holds more.
-    std::array<std::uint8_t, INPUT_BYTES> rest{};
-    std::array<std::uint8_t, INPUT_BYTES> input{};
+    // stream that holds more. The input is inflated where the reader holds it.
+    std::array<std::uint8_t, REST_BYTES> rest{};
     z_stream& stream = inflation.stream;
     stream.next_out = start.data();
     stream.avail_out = static_cast<uInt>(start.size());
-    std::uint64_t remaining = stored;
     for (;;) {
-        if (stream.avail_in == 0) {
-            auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), remaining));
-            std::size_t got = source.read(std::span(input).first(wanted));
-            if (got == 0)
-                return false;  // The stream goes on past its chunk or the file.
-            remaining -= got;
-            stream.next_in = input.data();
-            stream.avail_in = static_cast<uInt>(got);
-        }
+        if (stored.remaining() == 0)
+            return false;  // The stream goes on past its chunk.
+        auto held = stored.peek();
+        stream.next_in = held.data();
+        stream.avail_in = static_cast<uInt>(held.size());  // At most a buffer.
         if (stream.avail_out == 0) {
             stream.next_out = rest.data();
             stream.avail_out = static_cast<uInt>(
                 std::min<std::uint64_t>(rest.size(), SZX_PAGE_BYTES + 1 - stream.total_out));
         }
         int status = inflate(&stream, Z_NO_FLUSH);
+        stored.consume(held.size() - stream.avail_in);
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK || stream.total_out > SZX_PAGE_BYTES)
@@ -120,70 +113,53 @@ bool inflate_szx_page(base::ByteSource& source, std::uint64_t stored,
 
 screen::ScreenImage read_szx_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
-    std::array<std::uint8_t, FILE_HEADER_BYTES> header{};
-    if (!source.seek(0))
-        base::fatal(base::MSG_READ_SOURCE, path);
-    base::read_exact(source, header, base::MSG_READ_SOURCE, path);
-    if (!std::equal(MAGIC.begin(), MAGIC.end(), header.begin()))
-        base::fatal(base::MSG_READ_SOURCE, path);
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
+    const auto header = in.array<FILE_HEADER_BYTES>();
+    in.check(std::equal(MAGIC.begin(), MAGIC.end(), header.begin()), "no ZXST signature");
     bool paged_machine = has_port_7ffd(header[MACHINE_OFFSET]);
-    std::optional<std::uint64_t> size = source.size();
 
     // The registers may come before or after the pages, so the chunks are walked until both the
-    // registers and the page they choose are known, and the page is read last.
+    // registers and the page they choose are known, and the page is read last. A file that
+    // lacks either ends in a short read.
     std::optional<std::array<std::uint8_t, SPCR_BYTES>> registers;
     std::array<std::optional<StoredPage>, 2> pages{};  // Pages 5 and 7, the first of each.
     auto wanted_page = [&]() -> std::optional<StoredPage>& {
         bool shadow = paged_machine && ((*registers)[1] & PORT_SHADOW_SCREEN) != 0;
         return pages[shadow ? 1 : 0];
     };
-    std::uint64_t offset = FILE_HEADER_BYTES;
     for (std::size_t chunks = 0; !registers || !wanted_page(); ++chunks) {
-        std::array<std::uint8_t, CHUNK_HEADER_BYTES> chunk{};
-        if (chunks == MAX_CHUNKS || !source.seek(offset) || !source.read_all(chunk))
-            base::fatal(base::MSG_READ_SOURCE, path);  // Also the end of a file that lacks one.
-        std::uint32_t length = base::little_endian_32(chunk, 4);
-        offset += CHUNK_HEADER_BYTES;
+        in.check(chunks < MAX_CHUNKS, "too many chunks");
+        const auto id = in.array<4>();
         // A chunk that runs past the end of the file is damaged.
-        if (size && (offset > *size || length > *size - offset))
-            base::fatal(base::MSG_READ_SOURCE, path);
-        auto id = std::span(chunk).first<4>();
-        if (std::equal(id.begin(), id.end(), SPCR_ID.begin()) && !registers) {
-            std::array<std::uint8_t, SPCR_BYTES> bytes{};
-            if (length < SPCR_BYTES)
-                base::fatal(base::MSG_READ_SOURCE, path);
-            base::read_exact(source, bytes, base::MSG_READ_SOURCE, path);
-            registers = bytes;
-        } else if (std::equal(id.begin(), id.end(), RAMP_ID.begin())) {
-            std::array<std::uint8_t, RAMP_HEADER_BYTES> ramp{};
-            if (length < RAMP_HEADER_BYTES)
-                base::fatal(base::MSG_READ_SOURCE, path);
-            base::read_exact(source, ramp, base::MSG_READ_SOURCE, path);
+        base::Reader chunk = in.block(in.u32());
+        if (id == SPCR_ID && !registers) {
+            registers = chunk.array<SPCR_BYTES>();
+        } else if (id == RAMP_ID) {
+            const auto ramp = chunk.array<RAMP_HEADER_BYTES>();
             std::uint8_t page = ramp[2];
             if (page == SCREEN_PAGE || page == SHADOW_SCREEN_PAGE) {
                 auto& slot = pages[page == SCREEN_PAGE ? 0 : 1];
                 if (!slot) {
-                    slot = StoredPage{offset + RAMP_HEADER_BYTES, length - RAMP_HEADER_BYTES,
+                    slot = StoredPage{chunk.position(), chunk.remaining(),
                                       (base::little_endian_16(ramp) & RAMP_COMPRESSED) != 0};
                 }
             }
         }
-        offset += length;
+        in.seek(chunk.end());
     }
 
     border_colour = static_cast<std::uint8_t>((*registers)[0] & BORDER_MASK);
     const StoredPage& page = *wanted_page();
     screen::ScreenImage screen{};
-    if (!source.seek(page.offset))
-        base::fatal(base::MSG_READ_SOURCE, path);
+    in.seek(page.offset);
     if (page.compressed) {
-        if (!inflate_szx_page(source, std::min(page.stored, MAX_COMPRESSED_PAGE_BYTES), screen))
-            base::fatal(base::MSG_READ_SOURCE, path);
+        in.check(
+            inflate_szx_page(in.block(std::min(page.stored, MAX_COMPRESSED_PAGE_BYTES)), screen),
+            "a damaged compressed page");
     } else {
         // A plain page holds all its 16384 bytes, of which the screen is the start.
-        if (page.stored < SZX_PAGE_BYTES)
-            base::fatal(base::MSG_READ_SOURCE, path);
-        base::read_exact(source, screen, base::MSG_READ_SOURCE, path);
+        in.check(page.stored >= SZX_PAGE_BYTES, "a plain page shorter than a page");
+        in.read(screen);
     }
     return screen;
 }

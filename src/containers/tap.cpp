@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/buffered_source.h"
 #include "base/failure.h"
+#include "base/reader.h"
 
 namespace mirva::containers {
 
@@ -32,9 +32,9 @@ std::size_t count_zeros(std::span<const std::uint8_t> bytes) {
     return count;
 }
 
-// Moves past the blocks that lie wholly in the buffered bytes and are not a screen's; stops at
-// the first length that is a screen's or runs past what is buffered.
-void skip_buffered_blocks(base::BufferedSource& tape) {
+// Moves past the blocks that lie wholly in the held bytes and are not a screen's; stops at the
+// first length that is a screen's or runs past what is held.
+void skip_held_blocks(base::Reader& tape) {
     for (auto held = tape.peek(); held.size() >= LENGTH_BYTES; held = tape.peek()) {
         std::size_t at = 0;
         while (held.size() - at >= LENGTH_BYTES) {
@@ -61,22 +61,20 @@ void skip_buffered_blocks(base::BufferedSource& tape) {
 screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
     // Only the block lengths are looked at: the first block of a screen's length is taken,
     // whatever its flag, its checksum or the header before it say.
-    base::BufferedSource tape(source);
+    base::Reader tape(source, base::MSG_READ_SOURCE, path);
     while (true) {
-        skip_buffered_blocks(tape);
-        std::array<std::uint8_t, LENGTH_BYTES> length_bytes{};
-        if (!tape.read_all(length_bytes))
+        skip_held_blocks(tape);
+        if (tape.remaining() < LENGTH_BYTES)
             base::fatal(base::MSG_TAP_WITHOUT_SCREEN, path);
-        unsigned length = base::little_endian_16(length_bytes);
+        const unsigned length = tape.u16();
         if (length == SCREEN_BLOCK_LENGTH) {
             screen::ScreenImage screen{};
-            if (!tape.skip(1) || !tape.read_all(screen))  // The flag byte.
-                base::fatal(base::MSG_READ_SOURCE, path);
+            tape.skip(1);  // The flag byte.
+            tape.read(screen);
             return screen;
         }
         // A block that runs past the end is not itself an error: the next length is missing.
-        if (!tape.skip(length))
-            base::fatal(base::MSG_READ_SOURCE, path);
+        tape.skip(std::min<std::uint64_t>(length, tape.remaining()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "base/reader.h"
 #include "containers/tzx.h"
 
 namespace mirva::containers {
@@ -15,7 +16,8 @@ machine::Tape read_tape_bytes(base::ByteSource& source, std::string_view path,
     machine::Tape tape;
     tape.format = format;
     tape.bytes.resize(static_cast<std::size_t>(*size));  // At most MAX_TAPE_FILE_BYTES.
-    base::read_exact(source, tape.bytes, base::MSG_READ_SOURCE, path);
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
+    in.read(tape.bytes);
     return tape;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/buffered_reader.h"
 #include "base/failure.h"
+#include "base/reader.h"
 #include "containers/tzx_blocks.h"
 
 namespace mirva::containers {
@@ -35,29 +35,17 @@ struct LoadingScreen {
 
 // Reads the body of a Custom Info block named as a loading screen: a description length byte L,
 // the description, the border byte and the screen. Returns nothing when the body is too short
-// to hold them; the reader stands at the end of the block either way.
-std::optional<LoadingScreen> read_loading_screen(base::BufferedReader& in, std::uint64_t length,
-                                                 std::string_view path) {
-    if (length < 1 + 1 + screen::SCREEN_BYTES) {
-        if (!in.skip(length))
-            base::fatal(base::MSG_READ_SOURCE, path);
+// to hold them.
+std::optional<LoadingScreen> read_loading_screen(base::Reader body) {
+    if (body.remaining() < 1 + 1 + screen::SCREEN_BYTES)
         return std::nullopt;
-    }
-    std::array<std::uint8_t, 1> description_length{};
-    if (!in.read(description_length))
-        base::fatal(base::MSG_READ_SOURCE, path);
-    const std::uint64_t needed = 1 + description_length[0] + 1 + screen::SCREEN_BYTES;
-    if (length < needed) {
-        if (!in.skip(length - 1))
-            base::fatal(base::MSG_READ_SOURCE, path);
+    const std::uint8_t description_length = body.u8();
+    if (body.remaining() < std::uint64_t{description_length} + 1 + screen::SCREEN_BYTES)
         return std::nullopt;
-    }
+    body.skip(description_length);
     LoadingScreen found;
-    std::array<std::uint8_t, 1> border{};
-    if (!in.skip(description_length[0]) || !in.read(border) || !in.read(found.screen) ||
-        !in.skip(length - needed))
-        base::fatal(base::MSG_READ_SOURCE, path);
-    found.border_colour = border[0];
+    found.border_colour = body.u8();
+    body.read(found.screen);
     return found;
 }
 
@@ -67,52 +55,40 @@ screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view p
                                     std::uint8_t& border_colour) {
     // The size bounds every block: a length that runs past the end is damage, found before any
     // of the block is read.
-    std::optional<std::uint64_t> size = source.size();
-    if (!size)
-        base::fatal(base::MSG_READ_SOURCE, path);
-    base::BufferedReader in(source, *size);
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
 
     // Version 1 of any revision: a later revision only adds blocks, which are skipped.
-    std::array<std::uint8_t, TZX_SIGNATURE.size() + 2> header{};
-    if (!in.read(header) ||
-        !std::equal(TZX_SIGNATURE.begin(), TZX_SIGNATURE.end(), header.begin()) ||
-        header[TZX_SIGNATURE.size()] != 1)
-        base::fatal(base::MSG_READ_SOURCE, path);
+    const auto header = in.array<TZX_SIGNATURE.size() + 2>();
+    in.check(std::equal(TZX_SIGNATURE.begin(), TZX_SIGNATURE.end(), header.begin()),
+             "no TZX signature");
+    in.check(header[TZX_SIGNATURE.size()] == 1, "a major version other than 1");
 
     std::optional<LoadingScreen> loading_screen;
     for (std::uint64_t blocks = 0; in.remaining() > 0; ++blocks) {
-        if (blocks == MAX_TAPE_BLOCKS)
-            base::fatal(base::MSG_READ_SOURCE, path);
-        std::array<std::uint8_t, 1> id{};
+        in.check(blocks < MAX_TAPE_BLOCKS, "too many blocks");
+        const std::uint8_t id = in.u8();
+        const BlockShape& shape = SHAPE_OF_ID[id];
         std::array<std::uint8_t, MAX_FIXED_BYTES> fields{};
-        if (!in.read(id))
-            base::fatal(base::MSG_READ_SOURCE, path);
-        const BlockShape& shape = SHAPE_OF_ID[id[0]];
         auto fixed = std::span(fields).first(shape.fixed);
-        if (!in.read(fixed))
-            base::fatal(base::MSG_READ_SOURCE, path);
+        in.read(fixed);
         const std::uint64_t value = little_endian(fixed.subspan(shape.at, shape.width));
         // Below 4 GiB: a count of 2- or 3-byte units takes one or two bytes.
-        const std::uint64_t length = value * shape.unit;
-        if (length > in.remaining())
-            base::fatal(base::MSG_READ_SOURCE, path);
+        base::Reader body = in.block(value * shape.unit);
 
         const bool data_block =
-            id[0] == ID_STANDARD_SPEED || id[0] == ID_TURBO_SPEED || id[0] == ID_PURE_DATA;
-        if (data_block && length == TAPE_SCREEN_BYTES) {
+            id == ID_STANDARD_SPEED || id == ID_TURBO_SPEED || id == ID_PURE_DATA;
+        if (data_block && body.remaining() == TAPE_SCREEN_BYTES) {
             screen::ScreenImage screen{};
-            if (!in.skip(1) || !in.read(screen))  // The flag byte, then the screen.
-                base::fatal(base::MSG_READ_SOURCE, path);
+            body.skip(1);  // The flag byte, then the screen.
+            body.read(screen);
             return screen;
         }
         const bool screen_info =
-            id[0] == ID_CUSTOM_INFO &&
+            id == ID_CUSTOM_INFO &&
             std::equal(TZX_SCREEN_INFO_NAME.begin(), TZX_SCREEN_INFO_NAME.end(), fixed.begin());
-        if (screen_info && !loading_screen) {
-            loading_screen = read_loading_screen(in, length, path);
-        } else if (!in.skip(length)) {
-            base::fatal(base::MSG_READ_SOURCE, path);
-        }
+        if (screen_info && !loading_screen)
+            loading_screen = read_loading_screen(body);
+        in.seek(body.end());
     }
     if (!loading_screen)
         base::error(base::MSG_TZX_WITHOUT_SCREEN);

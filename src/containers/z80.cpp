@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <limits>
 
-#include "base/buffered_source.h"
 #include "base/failure.h"
+#include "base/reader.h"
 
 namespace mirva::containers {
 
@@ -41,7 +40,6 @@ inline constexpr unsigned MAX_BLOCKS_BEFORE_SCREEN = 256;
 
 // Compressed data are held at most this many bytes at a time.
 inline constexpr std::size_t BUFFER_BYTES = 10000;
-inline constexpr std::uint64_t TO_END_OF_FILE = std::numeric_limits<std::uint64_t>::max();
 
 // The additional header: the hardware mode, then the last write to port 0x7FFD in 128K modes.
 inline constexpr std::size_t HARDWARE_MODE_OFFSET = 34;
@@ -81,26 +79,19 @@ BlockHeader parse_block_header(std::span<const std::uint8_t, BLOCK_HEADER_BYTES>
     return {base::little_endian_16(bytes), bytes[2]};
 }
 
-// Reads compressed screen data from the current position, no more than limit bytes, and
-// expands them as they come. A screen that needs more than the buffer holds is read in further
-// pieces, so a valid snapshot always gives its whole screen. False when fewer than required
-// bytes are there (even if the screen could be made of them), or when the data end, or a run
-// code is cut off by their end, before the screen is full.
-bool read_compressed_screen(base::ByteSource& source, std::uint64_t limit, std::uint64_t required,
-                            screen::ScreenImage& screen) {
+// Expands the packed screen data of a block as they are read, a buffer at a time, so that a
+// screen that needs more than the buffer holds is read in further pieces. False when the data
+// end, or a run code is cut off by their end, before the screen is full.
+bool unpack_screen(base::Reader data, screen::ScreenImage& screen) {
     std::array<std::uint8_t, BUFFER_BYTES> buffer{};
     std::size_t held = 0;
     std::size_t produced = 0;
-    std::uint64_t remaining = limit;
     for (;;) {
-        auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - held, remaining));
-        std::size_t got = source.read(std::span(buffer).subspan(held, wanted));
-        held += got;
-        remaining -= got;
-        if (got < wanted && limit - remaining < required)
-            return false;
-        bool last = got < wanted || remaining == 0;
+        auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(buffer.size() - held, data.remaining()));
+        data.read(std::span(buffer).subspan(held, wanted));
+        held += wanted;
+        const bool last = data.remaining() == 0;
         auto step = unpack_z80_block(std::span(buffer).first(held), last, screen, produced);
         produced = step.produced;
         if (produced == screen.size())
@@ -150,10 +141,8 @@ bool unpack_z80_block(std::span<const std::uint8_t> compressed, screen::ScreenIm
 
 screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
-    base::BufferedSource snapshot(source);
-    std::array<std::uint8_t, HEADER_AREA_BYTES> header{};
-    if (!snapshot.seek(0) || !snapshot.read_all(header))
-        base::fatal(base::MSG_READ_SOURCE, path);
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
+    const auto header = in.array<HEADER_AREA_BYTES>();
     std::uint8_t flags = header[FLAGS_OFFSET];
     border_colour = static_cast<std::uint8_t>((flags >> FLAGS_BORDER_SHIFT) & BORDER_MASK);
 
@@ -168,12 +157,11 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
     if (!version_2 && !version_3) {
         // Version 1: the 48K memory from address 16384, so the screen comes first. A packed body
         // is read until its screen is whole, up to the end of the file.
-        bool read = snapshot.seek(VERSION_1_BODY_OFFSET) &&
-                    ((flags & FLAGS_COMPRESSED) != 0
-                         ? read_compressed_screen(snapshot, TO_END_OF_FILE, 0, screen)
-                         : snapshot.read_all(screen));
-        if (!read)
-            base::fatal(base::MSG_READ_SOURCE, path);
+        in.seek(VERSION_1_BODY_OFFSET);
+        if ((flags & FLAGS_COMPRESSED) == 0)
+            in.read(screen);
+        else
+            in.check(unpack_screen(in.block(in.remaining()), screen), "a packed screen cut short");
         return screen;
     }
 
@@ -186,29 +174,26 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
     std::size_t first_block = MAIN_HEADER_BYTES + additional_length;
     auto block =
         parse_block_header(std::span(header).subspan(first_block).first<BLOCK_HEADER_BYTES>());
-    if (!snapshot.seek(first_block + BLOCK_HEADER_BYTES))
-        base::fatal(base::MSG_READ_SOURCE, path);
+    in.seek(first_block + BLOCK_HEADER_BYTES);
     // The blocks before the screen's are skipped; a file without one ends in a short read.
     for (unsigned skipped = 0; block.page != screen_page; ++skipped) {
-        if (skipped == MAX_BLOCKS_BEFORE_SCREEN)
-            base::fatal(base::MSG_READ_SOURCE, path);
-        std::uint64_t stored =
-            version_3 && block.length == PLAIN_BLOCK ? PAGE_BYTES : std::uint64_t{block.length};
-        std::array<std::uint8_t, BLOCK_HEADER_BYTES> next{};
-        if (!snapshot.skip(stored) || !snapshot.read_all(next))
-            base::fatal(base::MSG_READ_SOURCE, path);
-        block = parse_block_header(next);
+        in.check(skipped < MAX_BLOCKS_BEFORE_SCREEN, "too many blocks");
+        in.skip(version_3 && block.length == PLAIN_BLOCK ? PAGE_BYTES
+                                                         : std::uint64_t{block.length});
+        block = parse_block_header(in.array<BLOCK_HEADER_BYTES>());
     }
-    // Version 2 knows no plain blocks: there 0xFFFF is an ordinary length. A packed block is
-    // read no further than its own length; a length of 0 holds no screen. Its first bytes, as
-    // many as the buffer holds, must all be there, even when fewer would make the screen.
-    bool read =
-        version_3 && block.length == PLAIN_BLOCK
-            ? snapshot.read_all(screen)
-            : read_compressed_screen(snapshot, block.length,
-                                     std::min<std::uint64_t>(block.length, BUFFER_BYTES), screen);
-    if (!read)
-        base::fatal(base::MSG_READ_SOURCE, path);
+    // Version 2 knows no plain blocks: there 0xFFFF is an ordinary length.
+    if (version_3 && block.length == PLAIN_BLOCK) {
+        in.read(screen);
+        return screen;
+    }
+    // A packed block is read no further than its own length; a length of 0 holds no screen. Its
+    // first bytes, as many as the buffer holds, must all be there, even when fewer would make
+    // the screen.
+    const std::uint64_t stored = std::min<std::uint64_t>(block.length, in.remaining());
+    in.check(stored >= std::min<std::uint64_t>(block.length, BUFFER_BYTES),
+             "a packed block shorter than the buffer and its length");
+    in.check(unpack_screen(in.block(stored), screen), "a packed screen cut short");
     return screen;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "display/sdl_library.h"
+#include "screen/palette.h"
 #include "screen/screen_image.h"
 
 // Built without SDL's headers, the program reports that no display can be opened.
@@ -33,12 +34,6 @@ bool video_driver_shows(std::string_view driver, bool driver_requested) {
     // would wait for a key nobody can press.
     bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     return !invisible || driver_requested;
-}
-
-std::uint8_t expand_component(std::uint8_t component) {
-    // The palette holds six bits per component (a VGA DAC's); 63 is full intensity.
-    unsigned six_bits = component & 0x3Fu;
-    return static_cast<std::uint8_t>((six_bits * 255 + 31) / 63);
 }
 
 std::unique_ptr<Display> open_sdl_display() {
@@ -223,9 +218,10 @@ void SdlDisplay::set_palette_entry(int index, std::uint8_t red, std::uint8_t gre
                                    std::uint8_t blue) {
     if (index < 0 || index >= static_cast<int>(colours_.size()))
         return;
-    colours_[static_cast<std::size_t>(index)] =
-        0xFF000000u | std::uint32_t{expand_component(red)} << 16 |
-        std::uint32_t{expand_component(green)} << 8 | std::uint32_t{expand_component(blue)};
+    colours_[static_cast<std::size_t>(index)] = 0xFF000000u |
+                                                std::uint32_t{screen::widen_component(red)} << 16 |
+                                                std::uint32_t{screen::widen_component(green)} << 8 |
+                                                std::uint32_t{screen::widen_component(blue)};
     colours_changed_ = true;
 }
 

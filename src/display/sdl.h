@@ -37,7 +37,4 @@ FrameLayout frame_layout(int output_width, int output_height);
 /// ("offscreen", "dummy", "evdev") count only when the user asked for a driver by name.
 bool video_driver_shows(std::string_view driver, bool driver_requested);
 
-/// Returns a 6-bit palette component (0..63, higher bits ignored) as an 8-bit one (0..255).
-std::uint8_t expand_component(std::uint8_t component);
-
 }  // namespace mirva::display

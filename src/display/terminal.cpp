@@ -16,6 +16,7 @@
 #include "display/sdl.h"
 #include "display/terminal_layout.h"
 #include "display/tty.h"
+#include "screen/palette.h"
 #include "screen/screen_image.h"
 
 // Built without chafa's headers, the program reports that no display can be opened.
@@ -122,8 +123,9 @@ void TerminalDisplay::set_palette_entry(int index, std::uint8_t red, std::uint8_
                                         std::uint8_t blue) {
     if (index < 0 || index >= static_cast<int>(colours_.size()))
         return;
-    colours_[static_cast<std::size_t>(index)] = {expand_component(red), expand_component(green),
-                                                 expand_component(blue), 255};
+    colours_[static_cast<std::size_t>(index)] = {screen::widen_component(red),
+                                                 screen::widen_component(green),
+                                                 screen::widen_component(blue), 255};
     rendered_.clear();
 }
 

@@ -5,8 +5,8 @@
 #include <cassert>
 #include <vector>
 
-#include "base/buffered_source.h"
 #include "base/failure.h"
+#include "base/reader.h"
 #include "pictures/file_palette.h"
 #include "pictures/lzw.h"
 
@@ -20,39 +20,17 @@ inline constexpr std::uint8_t LOCAL_TABLE_FLAG = 0x80;      // Image flags: L I 
 inline constexpr std::uint8_t INTERLACE_FLAG = 0x40;
 inline constexpr std::uint8_t TABLE_SIZE_BITS = 0x07;  // Screen flags: G CCC S TTT, table size.
 
-// Hands out a file's bytes from a buffer, so that a chain of sub-blocks costs one read call per
-// buffer however short its blocks are. Every read is whole or a failure.
-class BufferedInput {
-public:
-    explicit BufferedInput(base::ByteSource& source) : buffered_(source) {}
-
-    std::uint8_t byte() { return some(1)[0]; }
-    // Takes up to count bytes, at least one, as they stand in the buffer.
-    std::span<const std::uint8_t> some(std::size_t count) {
-        auto held = buffered_.peek();
-        if (held.empty())
-            base::error(base::MSG_READ_DATA);
-        auto piece = held.first(std::min(count, held.size()));
-        buffered_.consume(piece.size());
-        return piece;
-    }
-    void read(std::span<std::uint8_t> out) {
-        if (!buffered_.read_all(out))
-            base::error(base::MSG_READ_DATA);
-    }
-
-private:
-    base::BufferedSource buffered_;
-};
-
 // Hands the bytes of a chain of sub-blocks to take, a piece at a time as they stand in the
-// buffer, up to and including the zero length byte that ends the chain.
+// reader's buffer, up to and including the zero length byte that ends the chain.
 template <typename Take>
-void read_sub_blocks(BufferedInput& input, Take take) {
-    for (std::size_t length = input.byte(); length != 0; length = input.byte()) {
+void read_sub_blocks(base::Reader& input, Take take) {
+    for (std::size_t length = input.u8(); length != 0; length = input.u8()) {
         while (length > 0) {
-            auto piece = input.some(length);
+            auto held = input.peek();
+            input.check(!held.empty(), "a sub-block past the end");
+            auto piece = held.first(std::min(length, held.size()));
             take(piece);
+            input.consume(piece.size());
             length -= piece.size();
         }
     }
@@ -94,12 +72,8 @@ std::vector<std::uint8_t> deinterlace_picture(std::span<const std::uint8_t> sour
 
 screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& picture_palette,
                                  screen::PictureLimit limit) {
-    if (!source.size())
-        base::error(base::MSG_READ_DATA);
-    BufferedInput input(source);
-
-    std::array<std::uint8_t, 13> header{};
-    input.read(header);
+    base::Reader input(source, base::MSG_READ_DATA);
+    const auto header = input.array<13>();
     if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
         base::error(base::MSG_NOT_GIF);
 
@@ -113,15 +87,14 @@ screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& pict
 
     // Every extension before the image descriptor is skipped, whatever its label; any other
     // byte where the descriptor belongs refuses the picture.
-    std::uint8_t separator = input.byte();
+    std::uint8_t separator = input.u8();
     while (separator == EXTENSION_INTRODUCER) {
-        (void)input.byte();  // The label.
+        (void)input.u8();  // The label.
         read_sub_blocks(input, [](std::span<const std::uint8_t>) {});
-        separator = input.byte();
+        separator = input.u8();
     }
 
-    std::array<std::uint8_t, 10> descriptor{};
-    input.read(descriptor);
+    const auto descriptor = input.array<10>();
     if (separator != IMAGE_SEPARATOR)
         base::error(base::MSG_PICTURE_TOO_LARGE);
     screen::Picture picture;

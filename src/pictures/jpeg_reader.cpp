@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/reader.h"
+#include "fit/area_scaler.h"
 #include "pictures/turbojpeg_library.h"
-#include "screen/area_scaler.h"
 
 namespace mirva::pictures {
 
@@ -38,20 +39,15 @@ int jpeg_reduction(int width, int height, screen::PictureSize size) {
 }
 
 screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
-    const auto file_size = source.size();
-    if (!file_size)
-        base::error(base::MSG_READ_DATA);
-    std::array<std::uint8_t, JPEG_SIGNATURE.size()> signature{};
-    if (!source.read_all(signature))
-        base::error(base::MSG_READ_DATA);
-    if (signature != JPEG_SIGNATURE)
+    base::Reader in(source, base::MSG_READ_DATA);
+    if (in.array<JPEG_SIGNATURE.size()>() != JPEG_SIGNATURE)
         base::error(base::MSG_NOT_JPEG);
-    if (*file_size > MAX_JPEG_BYTES)
+    if (in.end() > MAX_JPEG_BYTES)
         base::error(base::MSG_PICTURE_TOO_LARGE);
     static_assert(MAX_JPEG_BYTES <= std::numeric_limits<unsigned long>::max());
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(*file_size));
-    if (!source.seek(0) || !source.read_all(file))
-        base::error(base::MSG_READ_DATA);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(in.end()));
+    in.seek(0);
+    in.read(file);
 
     const TurboJpegLibrary& turbojpeg = turbojpeg_library();
     std::unique_ptr<void, HandleDeleter> handle(turbojpeg.init_decompress(),
@@ -77,7 +73,7 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
 
     // The decoder's own reduction does most of the scaling, in its inverse transform; the area
     // average does the rest.
-    const screen::PictureSize size = screen::fitted_size(width, height);
+    const screen::PictureSize size = fit::fitted_size(width, height);
     const int denominator = jpeg_reduction(width, height, size);
     const int decoded_width = reduced(width, denominator);
     const int decoded_height = reduced(height, denominator);
@@ -92,7 +88,7 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
         turbojpeg.error_code(handle.get()) != TJERR_WARNING)
         base::error(base::MSG_READ_DATA);
 
-    screen::AreaScaler scaler(decoded_width, decoded_height, size);
+    fit::AreaScaler scaler(decoded_width, decoded_height, size);
     for (int y = 0; y < decoded_height; ++y) {
         scaler.add_row(y, std::span<const std::uint8_t>(pixels).subspan(
                               static_cast<std::size_t>(y) * row_bytes, row_bytes));

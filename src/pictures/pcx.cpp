@@ -37,39 +37,29 @@ int field_u16(const Header& header, std::size_t offset) {
     return base::little_endian_16(header, offset);
 }
 
-// Hands out the bytes of the pixel data a piece at a time, so that data of any length are
-// decoded in a fixed amount of memory and only as far as the picture needs them.
+// Hands out the bytes of the pixel data one at a time from what the reader holds, so that data
+// of any length are decoded in a fixed amount of memory and only as far as the picture needs.
 class DataCursor {
 public:
-    DataCursor(base::ByteSource& source, std::uint64_t length) : source_(source), left_(length) {}
+    explicit DataCursor(base::Reader& data) : data_(data) {}
 
     // Takes the next byte; false at the end of the data.
     bool next(std::uint8_t& byte) {
-        if (position_ == filled_ && !refill())
-            return false;
-        byte = buffer_[position_++];
+        if (position_ == held_.size()) {
+            data_.consume(position_);
+            held_ = data_.peek();
+            position_ = 0;
+            if (held_.empty())
+                return false;
+        }
+        byte = held_[position_++];
         return true;
     }
 
 private:
-    bool refill() {
-        if (left_ == 0)
-            return false;
-        auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
-        // The file's size promised these bytes; a file that shrank meanwhile is a short read.
-        if (!source_.read_all(std::span(buffer_).first(count)))
-            base::error(base::MSG_READ_DATA);
-        left_ -= count;
-        position_ = 0;
-        filled_ = count;
-        return true;
-    }
-
-    base::ByteSource& source_;
-    std::uint64_t left_;
-    std::array<std::uint8_t, 16384> buffer_{};
+    base::Reader& data_;
+    std::span<const std::uint8_t> held_;
     std::size_t position_ = 0;
-    std::size_t filled_ = 0;
 };
 
 // Places decoded values at their pixels: whole lines of bytes_per_line values whose first
@@ -132,7 +122,7 @@ void append_u16(std::vector<std::uint8_t>& file, unsigned value) {
 
 }  // namespace
 
-void decode_pcx_pixels(base::ByteSource& data, std::uint64_t data_length, const PcxLayout& layout,
+void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout,
                        std::span<std::uint8_t> pixels) {
     base::require(layout.width >= 0 && layout.height >= 0);
     base::require(screen::within_limit(static_cast<std::uint64_t>(layout.width),
@@ -142,7 +132,7 @@ void decode_pcx_pixels(base::ByteSource& data, std::uint64_t data_length, const 
                   static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height));
     if (layout.width == 0 || layout.height == 0)
         return;
-    DataCursor cursor(data, data_length);
+    DataCursor cursor(data);
     PixelPlacer placer(layout, pixels);
     std::uint8_t byte = 0;
     while (!placer.full() && cursor.next(byte)) {
@@ -159,39 +149,29 @@ void decode_pcx_pixels(base::ByteSource& data, std::uint64_t data_length, const 
 
 screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& picture_palette,
                                  screen::PictureLimit limit) {
-    auto file_size = source.size();
-    if (!file_size)
-        base::error(base::MSG_READ_DATA);
-    Header header{};
-    if (!source.read_all(header))
-        base::error(base::MSG_READ_DATA);
+    base::Reader in(source, base::MSG_READ_DATA);
+    const auto header = in.array<PCX_HEADER_BYTES>();
     if (header[MANUFACTURER] != 10 || header[VERSION] != 5)
         base::error(base::MSG_NOT_PCX);
-    if (header[BITS_PER_PIXEL] != 8)
-        base::error(base::MSG_READ_DATA);
+    in.check(header[BITS_PER_PIXEL] == 8, "bits per pixel other than 8");
     const int width = field_u16(header, X_MAX) - field_u16(header, X_MIN) + 1;
     const int height = field_u16(header, Y_MAX) - field_u16(header, Y_MIN) + 1;
     if (width > limit.width || height > limit.height)
         base::error(base::MSG_PICTURE_TOO_LARGE);
     // A maximum below its minimum gives no picture at all; such a header is refused. A size of
     // 0 is an empty picture.
-    if (width < 0 || height < 0)
-        base::error(base::MSG_READ_DATA);
+    in.check(width >= 0 && height >= 0, "a maximum below its minimum");
     if (!screen::within_limit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                               limit))
         base::error(base::MSG_PICTURE_TOO_LARGE);
-    if (header[COLOUR_PLANES] != 1)
-        base::error(base::MSG_READ_DATA);
+    in.check(header[COLOUR_PLANES] == 1, "colour planes other than 1");
 
     // The pixel data fill the file from the header to the palette marker and the 256 colours at
     // its end; at least one byte of data is required.
-    if (*file_size <= PCX_HEADER_BYTES + PCX_PALETTE_BYTES)
-        base::error(base::MSG_READ_DATA);
-    const std::uint64_t data_length = *file_size - PCX_HEADER_BYTES - PCX_PALETTE_BYTES;
-    std::array<std::uint8_t, PCX_PALETTE_BYTES> palette_bytes{};
-    if (!source.seek(*file_size - PCX_PALETTE_BYTES) || !source.read_all(palette_bytes) ||
-        palette_bytes[0] != PCX_PALETTE_MARKER)
-        base::error(base::MSG_READ_DATA);
+    in.check(in.end() > PCX_HEADER_BYTES + PCX_PALETTE_BYTES, "no pixel data");
+    in.seek(in.end() - PCX_PALETTE_BYTES);
+    const auto palette_bytes = in.array<PCX_PALETTE_BYTES>();
+    in.check(palette_bytes[0] == PCX_PALETTE_MARKER, "no palette marker");
     load_file_colours(std::span(palette_bytes).subspan(1), picture_palette);
 
     screen::Picture picture;
@@ -203,11 +183,11 @@ screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& pict
     const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (pixel_count > picture.pixels.size())
         picture.pixels.resize(pixel_count);
-    if (!source.seek(PCX_HEADER_BYTES))
-        base::error(base::MSG_READ_DATA);
+    in.seek(PCX_HEADER_BYTES);
+    base::Reader data = in.block(in.end() - PCX_HEADER_BYTES - PCX_PALETTE_BYTES);
     PcxLayout layout{width, height, static_cast<std::size_t>(field_u16(header, BYTES_PER_LINE)),
                      header[ENCODING] != 0};
-    decode_pcx_pixels(source, data_length, layout, picture.pixels);
+    decode_pcx_pixels(data, layout, picture.pixels);
     return picture;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/reader.h"
 #include "screen/options.h"
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
@@ -29,13 +30,12 @@ struct PcxLayout {
     bool run_length = true;  // False for raw data, whose bytes are the values.
 };
 
-/// Takes the data_length bytes of pixel data at the source's position and the layout; writes
-/// the picture's pixels row-major into pixels. Decoding ends when the picture is complete or the
-/// data end; pixels the data do not reach are left as they were. Fails with "Error leyendo
-/// datos del fichero" when the source holds fewer than data_length bytes and they are needed,
-/// and with "Error interno" when the layout is out of range or pixels cannot hold it.
-void decode_pcx_pixels(base::ByteSource& data, std::uint64_t data_length, const PcxLayout& layout,
-                       std::span<std::uint8_t> pixels);
+/// Takes a reader of the pixel data and the layout; writes the picture's pixels row-major into
+/// pixels. Decoding ends when the picture is complete or the data end; pixels the data do not
+/// reach are left as they were. Fails as the reader does when the source holds fewer bytes than
+/// it promised and they are needed, and with "Error interno" when the layout is out of range or
+/// pixels cannot hold it.
+void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout, std::span<std::uint8_t> pixels);
 
 /// Takes an 8-bit PCX file of at most 256x192 (or of the limit given); returns its picture and
 /// fills all 256 entries of picture_palette. Fails with the PCX reader's messages.

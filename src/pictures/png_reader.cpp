@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "fit/area_scaler.h"
 #include "pictures/spng_library.h"
-#include "screen/area_scaler.h"
 
 namespace mirva::pictures {
 
@@ -99,7 +99,7 @@ screen::RgbPicture read_png_picture(base::ByteSource& source) {
     const auto row_pixels = static_cast<std::size_t>(width);
     std::vector<std::uint8_t> rgb(3 * row_pixels);
     std::vector<std::uint8_t> rgba(has_alpha ? 4 * row_pixels : 0);
-    screen::AreaScaler scaler(width, height, screen::fitted_size(width, height));
+    fit::AreaScaler scaler(width, height, fit::fitted_size(width, height));
     const bool interlaced = header.interlace_method != 0;
     int status = 0;
     do {

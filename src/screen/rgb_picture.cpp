@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
-#include "screen/area_scaler.h"
-
 namespace mirva::screen {
 
 namespace {
-
-std::array<std::uint8_t, 3> widen_colour(const Rgb& colour) {
-    return {widen_component(colour.red), widen_component(colour.green),
-            widen_component(colour.blue)};
-}
-
-// A colour's 6-bit components packed in 18 bits: red, green, blue from the top.
-std::size_t colour_key(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    return (std::size_t{red} >> 2) << 12 | (std::size_t{green} >> 2) << 6 | (blue >> 2);
-}
 
 // The levels of the display's colour cube when a picture holds more than 256 colours.
 inline constexpr std::array<unsigned, 3> CUBE_LEVELS{6, 7, 6};
@@ -52,26 +40,6 @@ Palette cube_palette() {
 }
 
 }  // namespace
-
-RgbPicture widen_picture(const Picture& picture, const Palette& picture_palette) {
-    const auto margin = widen_colour(picture_palette[0]);
-    if (picture.width == 0 || picture.height == 0)
-        return {0, 0, {}, margin};
-    assert(within_limit(static_cast<std::uint64_t>(picture.width),
-                        static_cast<std::uint64_t>(picture.height), RESIZE_LIMIT));
-    const auto width = static_cast<std::size_t>(picture.width);
-    AreaScaler scaler(picture.width, picture.height, fitted_size(picture.width, picture.height));
-    std::vector<std::uint8_t> row(3 * width);
-    for (int y = 0; y < picture.height; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y) * width;
-        for (std::size_t x = 0; x < width; ++x) {
-            const auto colour = widen_colour(picture_palette[picture.pixels[start + x]]);
-            std::copy(colour.begin(), colour.end(), &row[3 * x]);
-        }
-        scaler.add_row(y, row);
-    }
-    return scaler.finish(margin);
-}
 
 RgbPicture centre_rgb_picture(RgbPicture picture) {
     assert(picture.width >= 0 && picture.width <= SCREEN_WIDTH);
@@ -132,10 +100,9 @@ Picture index_rgb_picture(const RgbPicture& picture, Palette& picture_palette,
         std::int16_t& slot = numbers[colour_key(colour[0], colour[1], colour[2])];
         if (slot == UNSEEN && count < 257) {
             if (count < 256) {
-                picture_palette[static_cast<std::size_t>(count)] = {
-                    static_cast<std::uint8_t>(colour[0] >> 2),
-                    static_cast<std::uint8_t>(colour[1] >> 2),
-                    static_cast<std::uint8_t>(colour[2] >> 2)};
+                picture_palette[static_cast<std::size_t>(count)] = {narrow_component(colour[0]),
+                                                                    narrow_component(colour[1]),
+                                                                    narrow_component(colour[2])};
             }
             slot = static_cast<std::int16_t>(count++);
         }

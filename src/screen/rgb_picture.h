@@ -43,17 +43,6 @@ constexpr bool within_limit(std::uint64_t width, std::uint64_t height, PictureLi
            width * height <= MAX_DECODED_PIXELS;  // Both are at most 16384 here.
 }
 
-/// Takes a 6-bit palette component (0..63); returns the 8-bit component whose top six bits it
-/// is, the low bits copied from its top ones (63 becomes 255).
-constexpr std::uint8_t widen_component(std::uint8_t component) {
-    return static_cast<std::uint8_t>((component << 2) | (component >> 4));
-}
-
-/// Takes a picture of palette indices (at most 16384 a side and 64 megapixels) and its palette
-/// of 6-bit colours; returns it as an RgbPicture scaled down by area averaging to fit in
-/// 256x192 (fitted_size), each colour widened, the margin palette entry 0.
-RgbPicture widen_picture(const Picture& picture, const Palette& picture_palette);
-
 /// Takes a picture of at most 256x192; returns it centred in 256x192 on its margin colour, an
 /// odd margin's extra row at the top and extra column at the right, as crop_to_screen does.
 RgbPicture centre_rgb_picture(RgbPicture picture);

@@ -34,15 +34,6 @@ TEST(FrameLayout, LargestWholeScaleCentred) {
     EXPECT_EQ(frame_layout(0, 0), (FrameLayout{-160, -100, 1}));
 }
 
-TEST(ExpandComponent, SixBitsToEight) {
-    EXPECT_EQ(expand_component(0), 0);
-    EXPECT_EQ(expand_component(63), 255);
-    EXPECT_EQ(expand_component(50), 202);
-    EXPECT_EQ(expand_component(32), 130);
-    EXPECT_EQ(expand_component(64), 0);  // Only six bits count.
-    EXPECT_EQ(expand_component(255), 255);
-}
-
 TEST(OpenSdlDisplay, LibraryMissingOrNotSdlIsNoGraphics) {
     EXPECT_FAILURE(open_sdl_display_with("libmirva-no-such-library.so.0"), base::MSG_NO_GRAPHICS);
     EXPECT_FAILURE(open_sdl_display_with("libm.so.6"), base::MSG_NO_GRAPHICS);

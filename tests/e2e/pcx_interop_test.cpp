@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fit/fit.h"
 #include "pictures/pcx.h"
-#include "screen/fit.h"
 #include "screen/framing.h"
 #include "screen/render.h"
 #include "support/e2e.h"
@@ -143,7 +143,7 @@ protected:
         for (std::size_t entry = 0; entry < picture.palette.size(); ++entry)
             palette[entry] = six_bits(picture.palette[entry]);
         screen::crop_to_screen(pixels);
-        return screen::picture_to_screen(pixels, palette);
+        return fit::picture_to_screen(pixels, palette);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "base/file_source.h"
+#include "fit/area_scaler.h"
 #include "pictures/gif_reader.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/png_reader.h"
@@ -147,7 +148,7 @@ TEST_F(Photos, LargerGifAndPcxNeedResizeAndThenMatchThePng) {
     auto png = read_photo(dir() / "wide256.png");
     screen::Palette palette{};
     auto gif_source = base::open_source((dir() / "wide256.gif").string());
-    auto gif = screen::widen_picture(
+    auto gif = fit::widen_picture(
         pictures::read_gif_picture(*gif_source, palette, screen::RESIZE_LIMIT), palette);
     EXPECT_EQ(gif.width, png.width);
     EXPECT_EQ(gif.height, png.height);

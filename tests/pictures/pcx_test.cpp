@@ -8,6 +8,7 @@
 #include "screen/render.h"
 #include "support/expect_failure.h"
 #include "support/test_card.h"
+#include "support/virtual_source.h"
 
 namespace mirva::pictures {
 namespace {
@@ -316,21 +317,15 @@ TEST(ReadPcxPicture, DataLargerThanAFrameAreDecodedWhole) {
 }
 
 TEST(DecodePcxPixels, ReadsNoFurtherThanThePictureNeeds) {
-    // The source holds 20000 bytes of the 70000 it is said to hold: the picture is complete
-    // within the first 16384, so the rest is never asked for.
-    Bytes data(20000, 0x01);
-    std::copy_n(Bytes{0xC4, 9, 0xC2, 8}.begin(), 4, data.begin());
-    base::MemorySource source(data);
+    // A picture complete within the first bytes of a long block reads one buffer of it.
+    testing::VirtualSource source(1'000'000);
+    source.put(0, {0xC4, 9, 0xC2, 8});
+    base::Reader in(source, base::MSG_READ_DATA);
+    base::Reader data = in.block(in.remaining());
     Bytes pixels(6, 0);
-    decode_pcx_pixels(source, 70000, {.width = 3, .height = 2, .bytes_per_line = 3}, pixels);
+    decode_pcx_pixels(data, {.width = 3, .height = 2, .bytes_per_line = 3}, pixels);
     EXPECT_EQ(pixels, (Bytes{9, 9, 9, 9, 8, 8}));
-
-    // A picture that needs the missing bytes fails: the file is shorter than its size said.
-    base::MemorySource short_source(data);
-    Bytes more(256 * 192, 0);
-    EXPECT_FAILURE(decode_pcx_pixels(short_source, 70000,
-                                     {.width = 256, .height = 192, .bytes_per_line = 256}, more),
-                   base::MSG_READ_DATA);
+    EXPECT_EQ(source.bytes_read, base::Reader::BUFFER_BYTES);
 }
 
 // Buffers and layouts larger than their buffer are refused on entry in every build.
@@ -339,9 +334,10 @@ TEST(EncodePcx, RefusesBuffersAndLayoutsOutOfRange) {
     EXPECT_FAILURE(encode_pcx(Bytes(64000, 0)), base::MSG_INTERNAL);
     Bytes data(10, 0);
     base::MemorySource source(data);
+    base::Reader in(source, base::MSG_READ_DATA);
     Bytes small(99);
-    EXPECT_FAILURE(decode_pcx_pixels(source, 10, {10, 10, 10, true}, small), base::MSG_INTERNAL);
-    EXPECT_FAILURE(decode_pcx_pixels(source, 10, {257, 1, 257, true}, small), base::MSG_INTERNAL);
+    EXPECT_FAILURE(decode_pcx_pixels(in, {10, 10, 10, true}, small), base::MSG_INTERNAL);
+    EXPECT_FAILURE(decode_pcx_pixels(in, {257, 1, 257, true}, small), base::MSG_INTERNAL);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 # Checks that no source file includes a header of a layer above its own.
 set -uo pipefail
 src=$1
-layers=(base screen machine containers pictures display cli)
-rank() {  # layer -> its height; containers and pictures stand side by side
+layers=(base screen machine fit containers pictures display cli)
+rank() {  # layer -> its height; machine and fit, containers and pictures stand side by side
     case $1 in
-        base) echo 0 ;; screen) echo 1 ;; machine) echo 2 ;; containers | pictures) echo 3 ;;
+        base) echo 0 ;; screen) echo 1 ;; machine | fit) echo 2 ;; containers | pictures) echo 3 ;;
         display) echo 3 ;; cli) echo 4 ;; *) echo 99 ;;
     esac
 }

@@ -16,3 +16,16 @@
             EXPECT_EQ(failure__.message(), std::string(expected)); \
         }                                                          \
     } while (false)
+
+// Checks that a statement throws the program's Failure with the expected text and the expected
+// internal reason, which tells apart the checks behind one message.
+#define EXPECT_FAILURE_REASON(statement, expected, expected_reason)      \
+    do {                                                                 \
+        try {                                                            \
+            statement;                                                   \
+            ADD_FAILURE() << "no failure from " #statement;              \
+        } catch (const ::mirva::base::Failure& failure__) {              \
+            EXPECT_EQ(failure__.message(), std::string(expected));       \
+            EXPECT_EQ(failure__.reason(), std::string(expected_reason)); \
+        }                                                                \
+    } while (false)
