@@ -10,6 +10,7 @@
 #include "containers/szx.h"
 #include "containers/tap.h"
 #include "containers/tzx.h"
+#include "base/failure.h"
 #include "containers/z80.h"
 #include "pictures/gif_reader.h"
 #include "pictures/gif_writer.h"
@@ -28,6 +29,16 @@ screen::ScreenImage read_tap(base::ByteSource& source, std::string_view path, st
 
 screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, std::uint8_t&) {
     return containers::read_pzx_screen(source, path);
+}
+
+std::optional<screen::ScreenImage> find_tap(base::ByteSource& source, std::string_view path,
+                                            std::uint8_t&) {
+    return containers::find_tap_screen(source, path);
+}
+
+std::optional<screen::ScreenImage> find_pzx(base::ByteSource& source, std::string_view path,
+                                            std::uint8_t&) {
+    return containers::find_pzx_screen(source, path);
 }
 
 template <const containers::FixedOffsetLayout& Layout>
@@ -50,7 +61,13 @@ const std::array<KindRow, 16> KINDS{{
      read_tap,
      nullptr,
      containers::write_tap_screen,
-     "cinta: el primer bloque de 6914 bytes"},
+     "cinta: el primer bloque de 6914 bytes, o la pantalla que deja al cargarla",
+     false,
+     nullptr,
+     nullptr,
+     find_tap,
+     containers::read_tap_tape,
+     base::MSG_TAP_WITHOUT_SCREEN},
     {FileKind::sp,
      {".SP"},
      Family::snapshot,
@@ -99,14 +116,27 @@ const std::array<KindRow, 16> KINDS{{
      containers::read_tzx_screen,
      nullptr,
      nullptr,
-     "cinta TZX: el primer bloque de datos de 6914 bytes, o la pantalla de carga"},
+     "cinta TZX: el primer bloque de datos de 6914 bytes, la pantalla de carga, o la que deja al "
+     "cargarla",
+     false,
+     nullptr,
+     nullptr,
+     containers::find_tzx_screen,
+     containers::read_tzx_tape,
+     base::MSG_TZX_WITHOUT_SCREEN},
     {FileKind::pzx,
      {".PZX"},
      Family::snapshot,
      read_pzx,
      nullptr,
      nullptr,
-     "cinta PZX: el primer bloque DATA de 6914 bytes"},
+     "cinta PZX: el primer bloque DATA de 6914 bytes, o la pantalla que deja al cargarla",
+     false,
+     nullptr,
+     nullptr,
+     find_pzx,
+     containers::read_pzx_tape,
+     base::MSG_PZX_WITHOUT_SCREEN},
     {FileKind::gif,
      {".GIF"},
      Family::picture,

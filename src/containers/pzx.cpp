@@ -26,7 +26,8 @@ inline constexpr std::uint32_t BIT_COUNT_MASK = 0x7FFF'FFFF;
 
 }  // namespace
 
-screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path) {
+std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source,
+                                                   std::string_view path) {
     std::optional<std::uint64_t> size = source.size();
     if (!size)
         base::fatal(base::MSG_READ_SOURCE, path);
@@ -74,7 +75,14 @@ screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view p
         if (!in.skip(length - fields.size()))
             base::fatal(base::MSG_READ_SOURCE, path);
     }
-    base::error(base::MSG_PZX_WITHOUT_SCREEN);
+    return std::nullopt;
+}
+
+screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path) {
+    std::optional<screen::ScreenImage> screen = find_pzx_screen(source, path);
+    if (!screen)
+        base::error(base::MSG_PZX_WITHOUT_SCREEN);
+    return *screen;
 }
 
 }  // namespace mirva::containers

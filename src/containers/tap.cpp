@@ -58,7 +58,8 @@ void skip_buffered_blocks(base::BufferedSource& tape) {
 
 }  // namespace
 
-screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source,
+                                                   std::string_view path) {
     // Only the block lengths are looked at: the first block of a screen's length is taken,
     // whatever its flag, its checksum or the header before it say.
     base::BufferedSource tape(source);
@@ -66,7 +67,7 @@ screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view p
         skip_buffered_blocks(tape);
         std::array<std::uint8_t, LENGTH_BYTES> length_bytes{};
         if (!tape.read_all(length_bytes))
-            base::fatal(base::MSG_TAP_WITHOUT_SCREEN, path);
+            return std::nullopt;
         unsigned length = base::little_endian_16(length_bytes);
         if (length == SCREEN_BLOCK_LENGTH) {
             screen::ScreenImage screen{};
@@ -78,6 +79,13 @@ screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view p
         if (!tape.skip(length))
             base::fatal(base::MSG_READ_SOURCE, path);
     }
+}
+
+screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
+    std::optional<screen::ScreenImage> screen = find_tap_screen(source, path);
+    if (!screen)
+        base::error(base::MSG_TAP_WITHOUT_SCREEN);
+    return *screen;
 }
 
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen) {
