@@ -7,15 +7,16 @@
 # median of the medians and the maximum over all tapes.
 # SkoolKit runs on the machine that tapes.txt names and stops at the address where the program
 # waits once it has finished (without it, it stops when the tape has run out and the program
-# counter is in RAM, before a screen is unscrambled or drawn); tapes named that are not listed
-# there run on a 48K with SkoolKit's own rule, and their screens are only compared between the
-# two ("got": SkoolKit gave one where mirva gave none). mirva extracts the screen of SkoolKit's
-# snapshot outside the timing. LOAD_OPTION replaces --load (set it empty to time mirva's choice
-# between a screen block and a load).
+# counter is in RAM, before a screen is unscrambled or drawn), with IN A,(0xFE) in 0x4000-0x7FFF
+# and IN A,(C) reading the tape (it ignores both by default; rem_reversed.tap needs them); tapes
+# named that are not listed there run on a 48K with SkoolKit's own rule, and their screens are
+# only compared between the two ("got": SkoolKit gave one where mirva gave none). mirva extracts
+# the screen of SkoolKit's snapshot outside the timing. LOAD_OPTION replaces --load (set it empty
+# to time mirva's choice between a screen block and a load).
 # Usage: bench/load-bench.sh MIRVA SKOOLKIT_FOLDER [RUNS [TAPE...]]
 set -uo pipefail
 if (($# < 2)); then
-    sed -n '2,15p' "$0" >&2
+    sed -n '2,17p' "$0" >&2
     exit 2
 fi
 mirva=$(realpath "$1")
@@ -94,7 +95,7 @@ for tape in "${tapes[@]}"; do
     options=(-c "machine=${machine[$name]:-48}")
     expected=""
     if [[ -n ${hold[$name]:-} ]]; then
-        options+=(-s "${hold[$name]}")
+        options+=(-s "${hold[$name]}" -c in-flags=5)
         expected="$(dirname "$tape")/$stem.scr"
     fi
     mirva_times=() skoolkit_times=() mirva_processor=() skoolkit_processor=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The committed test tapes with loaders of their own are what their sources make: make_tapes.py
 # run again writes the same bytes; and an independent reader (Fuse's tzxlist) reads every block
-# of every tape, each ROM block's checksum correct.
+# of every tape, each ROM block's checksum correct but for the one block with a 16-bit sum.
 set -uo pipefail
 folder=$(realpath "$1")
 work=$(mktemp -d)
@@ -21,7 +21,7 @@ for made in "$work"/*; do
         failures=$((failures + 1))
     fi
 done
-if ((count != 19)); then  # Nine tapes, their nine screens and the list.
+if ((count != 21)); then  # Ten tapes, their ten screens and the list.
     echo "FAILED: make_tapes.py wrote $count files"
     failures=$((failures + 1))
 fi
@@ -29,7 +29,11 @@ listed=0
 for tape in "$folder"/*.tzx "$folder"/*.tap; do
     listed=$((listed + 1))
     listing=$(tzxlist "$tape" 2>&1)
-    if [[ $? -ne 0 || $listing == *FAIL* || $listing != *PASS* ]]; then
+    status=$?
+    fails=$(grep -c FAIL <<<"$listing")
+    expected_fails=0
+    [[ $(basename "$tape") == rem_reversed.tap ]] && expected_fails=1
+    if [[ $status -ne 0 || $fails -ne $expected_fails || $listing != *PASS* ]]; then
         echo "FAILED: tzxlist on $(basename "$tape"): $listing" | head -n 5
         failures=$((failures + 1))
     fi

@@ -48,7 +48,12 @@ def number(value):
     return str(value).encode() + b"\x0e\x00\x00" + u16(value) + b"\x00"
 
 
-CLEAR, LOAD, CODE, RANDOMIZE, USR = b"\xfd", b"\xef", b"\xaf", b"\xf9", b"\xc0"
+CLEAR, LOAD, CODE, RANDOMIZE, USR, REM = b"\xfd", b"\xef", b"\xaf", b"\xf9", b"\xc0", b"\xea"
+
+
+def line(number_, body):
+    """A BASIC line: its number (big-endian), the length of the rest, the text and ENTER."""
+    return number_.to_bytes(2, "big") + u16(len(body) + 1) + body + b"\r"
 
 
 def basic_loader(clear, start):
@@ -56,8 +61,14 @@ def basic_loader(clear, start):
     body = b""
     if clear is not None:
         body += CLEAR + number(clear) + b":"
-    body += LOAD + b'""' + CODE + b":" + RANDOMIZE + USR + number(start) + b"\r"
-    return (10).to_bytes(2, "big") + u16(len(body)) + body
+    body += LOAD + b'""' + CODE + b":" + RANDOMIZE + USR + number(start)
+    return line(10, body)
+
+
+def rem_loader(code):
+    """1 REM code, 2 RANDOMIZE USR 23760: the code runs where it stands in the loaded program,
+    which starts at 23755 on a Spectrum without interfaces."""
+    return line(1, REM + code) + line(2, RANDOMIZE + USR + number(23760))
 
 
 def checksummed(flag, data):
@@ -74,8 +85,8 @@ def header(kind, name, length, first, second):
                        u16(second))
 
 
-def program_blocks(name, program):
-    return [header(0, name, len(program), 10, len(program)), checksummed(0xFF, program)]
+def program_blocks(name, program, autostart=10):
+    return [header(0, name, len(program), autostart, len(program)), checksummed(0xFF, program)]
 
 
 def code_blocks(name, start, code):
@@ -200,6 +211,12 @@ def make_tapes():
         program_blocks("headerless", basic_loader(32767, 32768)) +
         code_blocks("loader", 32768, assemble("headerless")) +
         [checksummed(0xFF, screen[:6144]), checksummed(0xFF, screen[6144:])]), screen))
+
+    screen = picture("REVERSED", 8)
+    data = bytes([0xFF]) + screen[::-1]
+    tapes.append(("rem_reversed.tap", tap(
+        program_blocks("reversed", rem_loader(assemble("rem_reversed")), autostart=1) +
+        [data + u16(sum(data) & 0xFFFF)]), screen))
 
     screen = picture("128K BANK 7", 7)
     tapes.append(("bank7.tzx", tzx(

@@ -27,6 +27,7 @@ FONT = {
     "S": [".##", "#..", ".#.", "..#", "##."],
     "T": ["###", ".#.", ".#.", ".#.", ".#."],
     "U": ["#.#", "#.#", "#.#", "#.#", "###"],
+    "V": ["#.#", "#.#", "#.#", "#.#", ".#."],
     "Z": ["###", "..#", ".#.", "#..", "###"],
 }
 
@@ -56,7 +57,9 @@ def pattern(index, x, y):
         return x % 16 < 2 or y % 16 < 2
     if index == 6:  # Triangles.
         return (x % 32) > (y % 32)
-    return max(abs(cx), abs(cy)) // 8 % 2 == 0  # Squares within squares.
+    if index == 7:  # Squares within squares.
+        return max(abs(cx), abs(cy)) // 8 % 2 == 0
+    return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2  # Bricks.
 
 
 def picture(title, index):
