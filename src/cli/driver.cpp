@@ -125,8 +125,7 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     screen::ScreenImage screen{};
     if (source_row.read_screen != nullptr) {
         screen = source_row.read_tape != nullptr
-                     ? tape_screen(source_row, *source, request.source, options.load,
-                                   border_colour)
+                     ? tape_screen(source_row, *source, request.source, options.load, border_colour)
                      : source_row.read_screen(*source, request.source, border_colour);
         if (show) {
             return show_until_key(open_display, options, [&](display::Display& display) {

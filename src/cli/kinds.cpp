@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "base/failure.h"
 #include "containers/archive.h"
 #include "containers/fixed_offset.h"
 #include "containers/pzx.h"
@@ -10,7 +11,6 @@
 #include "containers/szx.h"
 #include "containers/tap.h"
 #include "containers/tzx.h"
-#include "base/failure.h"
 #include "containers/z80.h"
 #include "pictures/gif_reader.h"
 #include "pictures/gif_writer.h"

@@ -23,8 +23,7 @@ inline constexpr std::size_t TAP_FILE_BYTES = 6937;
 
 /// Takes a tape; returns the screen of its first 6914-byte block, or nothing when there is none.
 /// Fails with "Error leyendo del fichero %s" when that block is cut short.
-std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source,
-                                                   std::string_view path);
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source, std::string_view path);
 
 /// Takes a tape; returns the screen of its first 6914-byte block. Fails with "EL TAP no tiene
 /// ninguna pantalla" or "Error leyendo del fichero %s".

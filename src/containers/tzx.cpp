@@ -63,8 +63,7 @@ std::optional<LoadingScreen> read_loading_screen(base::BufferedReader& in, std::
 
 }  // namespace
 
-std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source,
-                                                   std::string_view path,
+std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
                                                    std::uint8_t& border_colour) {
     // The size bounds every block: a length that runs past the end is damage, found before any
     // of the block is read.

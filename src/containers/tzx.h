@@ -21,8 +21,7 @@ inline constexpr std::uint64_t MAX_TAPE_BLOCKS = 1'000'000;
 
 /// Takes a TZX tape, version 1; returns the screen that read_tzx_screen returns, or nothing
 /// where it fails with "El TZX no tiene ninguna pantalla".
-std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source,
-                                                   std::string_view path,
+std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
                                                    std::uint8_t& border_colour);
 
 /// Takes a TZX tape, version 1; returns the screen of the first standard-speed (0x10),

@@ -14,15 +14,15 @@ constexpr std::uint64_t LONGEST_INSTRUCTION = 23;
 constexpr std::size_t TRACED_TURNS = 3;
 // The bytes of the registers, in one array so that a turn's steps are compared and applied alike.
 constexpr std::size_t REGISTER_BYTES = 26;
-constexpr std::size_t R_BYTE = 24;   // R counts in its low 7 bits only.
-constexpr std::size_t F_BYTE = 1;    // F may not count.
+constexpr std::size_t R_BYTE = 24;  // R counts in its low 7 bits only.
+constexpr std::size_t F_BYTE = 1;   // F may not count.
 
 using RegisterBytes = std::array<std::uint8_t, REGISTER_BYTES>;
 
 RegisterBytes bytes_of(const Z80Registers& r) {
     RegisterBytes bytes{};
-    const std::array<std::uint16_t, 12> pairs{r.af,  r.bc, r.de, r.hl, r.af2, r.bc2,
-                                              r.de2, r.hl2, r.ix, r.iy, r.sp, r.wz};
+    const std::array<std::uint16_t, 12> pairs{r.af,  r.bc,  r.de, r.hl, r.af2, r.bc2,
+                                              r.de2, r.hl2, r.ix, r.iy, r.sp,  r.wz};
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(pairs[i] >> 8);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(pairs[i]);
@@ -33,8 +33,8 @@ RegisterBytes bytes_of(const Z80Registers& r) {
 }
 
 void set_bytes(Z80Registers& r, const RegisterBytes& bytes) {
-    std::array<std::uint16_t*, 12> pairs{&r.af,  &r.bc, &r.de, &r.hl, &r.af2, &r.bc2,
-                                         &r.de2, &r.hl2, &r.ix, &r.iy, &r.sp, &r.wz};
+    std::array<std::uint16_t*, 12> pairs{&r.af,  &r.bc,  &r.de, &r.hl, &r.af2, &r.bc2,
+                                         &r.de2, &r.hl2, &r.ix, &r.iy, &r.sp,  &r.wz};
     for (std::size_t i = 0; i < pairs.size(); ++i)
         *pairs[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
     r.r = bytes[R_BYTE];
@@ -81,16 +81,46 @@ bool changes_only_registers(const Z80& cpu, std::uint16_t address) {
                next == 0x5F;
     }
     switch (op) {
-        case 0x02: case 0x12: case 0x22: case 0x32:  // LD (BC),A; LD (DE),A; LD (nn),HL/A.
-        case 0x34: case 0x35: case 0x36:             // INC, DEC, LD (HL).
-        case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x77:
-        case 0x76:                                   // HALT.
-        case 0xC5: case 0xD5: case 0xE5: case 0xF5:  // PUSH.
-        case 0xCD: case 0xC4: case 0xCC: case 0xD4: case 0xDC:
-        case 0xE4: case 0xEC: case 0xF4: case 0xFC:  // CALL.
-        case 0xC7: case 0xCF: case 0xD7: case 0xDF:
-        case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST.
-        case 0xE3: case 0xD3: case 0xF3: case 0xFB:  // EX (SP),HL; OUT; DI; EI.
+        case 0x02:
+        case 0x12:
+        case 0x22:
+        case 0x32:  // LD (BC),A; LD (DE),A; LD (nn),HL/A.
+        case 0x34:
+        case 0x35:
+        case 0x36:  // INC, DEC, LD (HL).
+        case 0x70:
+        case 0x71:
+        case 0x72:
+        case 0x73:
+        case 0x74:
+        case 0x75:
+        case 0x77:
+        case 0x76:  // HALT.
+        case 0xC5:
+        case 0xD5:
+        case 0xE5:
+        case 0xF5:  // PUSH.
+        case 0xCD:
+        case 0xC4:
+        case 0xCC:
+        case 0xD4:
+        case 0xDC:
+        case 0xE4:
+        case 0xEC:
+        case 0xF4:
+        case 0xFC:  // CALL.
+        case 0xC7:
+        case 0xCF:
+        case 0xD7:
+        case 0xDF:
+        case 0xE7:
+        case 0xEF:
+        case 0xF7:
+        case 0xFF:  // RST.
+        case 0xE3:
+        case 0xD3:
+        case 0xF3:
+        case 0xFB:  // EX (SP),HL; OUT; DI; EI.
             return false;
         default:
             return true;
@@ -108,21 +138,22 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
             // than this could read the new level.
             if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit))
                 return 0;
-            if (index == MAX_LOOP_INSTRUCTIONS || (turn > 0 && index == length) ||
-                !changes_only_registers(cpu, cpu.registers.pc) ||
-                (turn > 0 && turns[0][index].pc != cpu.registers.pc))
+            if (index == MAX_LOOP_INSTRUCTIONS || !changes_only_registers(cpu, cpu.registers.pc))
                 return std::nullopt;
+            // A turn that goes another way has left the loop, or found its counter at an end.
+            if (turn > 0 && (index == length || turns[0][index].pc != cpu.registers.pc))
+                return 0;
             turns[turn][index++] = {cpu.registers.pc, cpu.tstates, bytes_of(cpu.registers)};
             cpu.step();
         } while (cpu.registers.pc != start);
         if (turn == 0)
             length = index;
         else if (index != length)
-            return std::nullopt;
+            return 0;
     }
     const std::uint64_t turn_tstates = cpu.tstates - turns[2][0].tstates;
     if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
-        return std::nullopt;
+        return 0;
     // The point of the turn from which to count: one where every register steps alike in both
     // turns traced, F not at all.
     const std::size_t none = length;
@@ -145,8 +176,9 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
         if (alike)
             point = index;
     }
+    // A counter that carried into its neighbour in one of the turns traced: not yet.
     if (point == none)
-        return std::nullopt;
+        return 0;
     // Run on to that point of the fourth turn; then each turn skipped reads the port once, the
     // first read coming reads_after T-states after the point.
     for (std::size_t index = 0; index < point; ++index) {
@@ -165,8 +197,8 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     const std::uint64_t now = cpu.tstates;
     if (now + reads_after >= edge || now >= limit)
         return 0;
-    std::uint64_t skipped = std::min((edge - now - reads_after - 1) / turn_tstates + 1,
-                                     (limit - now) / turn_tstates);
+    std::uint64_t skipped =
+        std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
     skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
     const RegisterBytes values = bytes_of(cpu.registers);
     for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <span>
+#include <vector>
 
 #include "machine/edge_wait.h"
 #include "machine/picture_check.h"
@@ -43,13 +44,21 @@ constexpr std::uint64_t NOT_READING = 5000;
 // start and ask for the tape.
 constexpr std::uint64_t WAITING = TSTATES_PER_SECOND;
 constexpr std::uint64_t STARTING = 10 * TSTATES_PER_SECOND;
+// A program that makes its own screen once the tape has played: the frames its screen must stay
+// the same, and the most time it is given.
+constexpr int STILL_FRAMES = 10;
+constexpr std::uint64_t SETTLING = 10 * TSTATES_PER_SECOND;
+// Times an instruction that reads the port may be found in no loop to skip (a loop's way out
+// looks so too) before it is left alone.
+constexpr std::uint8_t MAX_LOOP_FAILURES = 16;
 class Load {
 public:
     Load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits)
         : machine_(roms, is_128k),
           signal_(tape),
           limits_(limits),
-          keys_(is_128k ? std::span<const std::uint8_t>(MENU_KEYS) : LOAD_KEYS) {
+          keys_(is_128k ? std::span<const std::uint8_t>(MENU_KEYS) : LOAD_KEYS),
+          basic_rom_(is_128k ? roms.rom128_basic : roms.rom48) {
         signal_.set_48k(!is_128k);
         Z80& cpu = machine_.cpu;
         cpu.breakpoints.set(LD_START);
@@ -68,13 +77,14 @@ private:
     void at_breakpoint();
     void start_deck();
     void frame_interrupt(std::uint64_t start);
-    bool finished();
+    bool finished(bool at_frame);
     std::uint64_t tape_time() const { return machine_.tape_time(machine_.cpu.tstates); }
 
     Spectrum machine_;
     TapeSignal signal_;
     const LoadLimits& limits_;
     std::span<const std::uint8_t> keys_;
+    std::span<const std::uint8_t> basic_rom_;
     std::size_t keys_typed_ = 0;
     bool waiting_for_key_ = false;
     bool deck_started_ = false;
@@ -84,6 +94,11 @@ private:
     std::uint64_t looked_at_ = 0;    // The T-state and count of reads when last looked at.
     std::uint64_t reads_looked_at_ = 0;
     std::uint64_t next_frame_ = 0;
+    bool settling_ = false;              // The program runs on its own, making its screen.
+    screen::ScreenImage last_screen_{};  // The screen at the last frame, and the frames since
+    int still_frames_ = 0;               // which it has stayed so.
+    // Times each instruction that reads the port was found in no loop to skip.
+    std::vector<std::uint8_t> loop_failures_ = std::vector<std::uint8_t>(65536);
 };
 
 void Load::start_deck() {
@@ -102,8 +117,15 @@ void Load::at_breakpoint() {
             start_deck();
         const bool level_at_start = machine_.last_level();
         auto block = signal_.take_rom_block(tape_time());
-        if (block)
-            rom_load_block(cpu, *block, level_at_start, signal_.level(tape_time()));
+        if (!block)
+            return;
+        // The tape has played the block and its pause: so has the machine, the ROM having
+        // read the block and the program gone on.
+        const std::uint64_t edge = signal_.next_edge(tape_time());
+        const std::uint64_t played = edge != TapeSignal::NO_EDGE ? edge : signal_.halt_time();
+        if (played != TapeSignal::NO_EDGE)
+            cpu.tstates = std::max(cpu.tstates, played + machine_.tape_start());
+        rom_load_block(cpu, *block, level_at_start, signal_.level(tape_time()));
         return;
     }
     if (basic_rom && pc == RAM_FILL) {
@@ -125,13 +147,15 @@ void Load::at_breakpoint() {
     }
     // A loop that reads the tape: moved on to just before the next edge, or left to run.
     if (!deck_started_ || pc < 0x4000 && (pc == LD_START || pc == KEY_INPUT || pc == RAM_FILL ||
-                                           pc == MENU_KEY_WAIT || pc == EDITOR_KEY_WAIT))
+                                          pc == MENU_KEY_WAIT || pc == EDITOR_KEY_WAIT))
+        return;
+    // A loop that is about to see an edge leaves; it is looked at again after the edge.
+    if (signal_.level(tape_time()) != machine_.last_level())
         return;
     const std::uint64_t edge = signal_.next_edge(tape_time());
-    const std::uint64_t at =
-        edge == TapeSignal::NO_EDGE ? edge : edge + (cpu.tstates - tape_time());
+    const std::uint64_t at = edge == TapeSignal::NO_EDGE ? edge : edge + machine_.tape_start();
     const std::uint64_t limit = cpu.registers.iff1 ? next_frame_ : TapeSignal::NO_EDGE;
-    if (!skip_edge_wait(cpu, at, limit)) {
+    if (!skip_edge_wait(cpu, at, limit) && ++loop_failures_[pc] == MAX_LOOP_FAILURES) {
         cpu.breakpoints.reset(pc);
         machine_.loops_not_skipped.set(pc);
     }
@@ -148,7 +172,7 @@ void Load::frame_interrupt(std::uint64_t start) {
     }
 }
 
-bool Load::finished() {
+bool Load::finished(bool at_frame) {
     const std::uint64_t now = machine_.cpu.tstates;
     if (!deck_started_)
         return now > STARTING;
@@ -177,9 +201,15 @@ bool Load::finished() {
     // The program loaded runs from RAM and has left the tape alone; or the machine only waits.
     if (waiting_for_key_)
         return true;
-    if (machine_.cpu.registers.pc >= 0x4000 && now - machine_.last_ula_read > NOT_READING)
-        return true;
-    return now - deck_done_at_ > WAITING;
+    if (machine_.cpu.registers.pc >= 0x4000 && now - machine_.last_ula_read > NOT_READING) {
+        // The screen then is the loaded one, once it stays still: a program that makes its
+        // screen itself (drawn, or unpacked from where it was loaded) is given time to finish.
+        settling_ = true;
+        if (still_frames_ >= STILL_FRAMES && machine_.displayed_screen() == last_screen_ &&
+            shows_picture(last_screen_, basic_rom_))
+            return true;
+    }
+    return now - deck_done_at_ > (settling_ ? SETTLING : WAITING);
 }
 
 LoadOutcome Load::run() {
@@ -195,21 +225,27 @@ LoadOutcome Load::run() {
             at_breakpoint();
             continue;
         }
-        if (cpu.tstates >= next_frame_) {
+        const bool at_frame = cpu.tstates >= next_frame_;
+        if (at_frame) {
             const std::uint64_t start = next_frame_;
             while (next_frame_ <= cpu.tstates)
                 next_frame_ += frame;
             frame_interrupt(start);
-            if (++frames % 16 == 0 && std::chrono::steady_clock::now() - started > limits_.processor)
+            screen::ScreenImage screen = machine_.displayed_screen();
+            still_frames_ = screen == last_screen_ ? still_frames_ + 1 : 0;
+            last_screen_ = screen;
+            if (++frames % 16 == 0 &&
+                std::chrono::steady_clock::now() - started > limits_.processor)
                 break;
         }
-        if (finished())
+        if (finished(at_frame))
             break;
     }
     LoadOutcome outcome;
     outcome.screen = machine_.displayed_screen();
     outcome.border_colour = machine_.border_colour();
     outcome.tape_ended = signal_.ended();
+    outcome.shows_picture = shows_picture(outcome.screen, basic_rom_);
     return outcome;
 }
 
@@ -217,10 +253,7 @@ LoadOutcome Load::run() {
 
 LoadOutcome run_load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits) {
     Load load(tape, roms, is_128k, limits);
-    LoadOutcome outcome = load.run();
-    const std::vector<std::uint8_t>& basic = is_128k ? roms.rom128_basic : roms.rom48;
-    outcome.shows_picture = shows_picture(outcome.screen, basic);
-    return outcome;
+    return load.run();
 }
 
 std::optional<LoadOutcome> load_tape_screen(const Tape& tape, const LoadLimits& limits) {

@@ -10,8 +10,8 @@ namespace mirva::machine {
 namespace {
 
 constexpr std::size_t BANK_COUNT = 8;
-constexpr std::uint8_t PAGING_LOCK = 0x20;  // 0x7FFD: -- L R S BBB, L locks the paging.
-constexpr std::uint8_t PAGING_ROM = 0x10;   // R: the 48 BASIC ROM at 0x0000.
+constexpr std::uint8_t PAGING_LOCK = 0x20;    // 0x7FFD: -- L R S BBB, L locks the paging.
+constexpr std::uint8_t PAGING_ROM = 0x10;     // R: the 48 BASIC ROM at 0x0000.
 constexpr std::uint8_t PAGING_SCREEN = 0x08;  // S: bank 7 on display instead of bank 5.
 constexpr std::uint8_t PAGING_BANK = 0x07;    // BBB: the bank at 0xC000.
 constexpr std::uint8_t EAR_BIT = 0x40;        // ULA port in: 1 E 1 KKKKK, E the EAR input.

@@ -20,7 +20,7 @@ TEST(Spectrum, Pages128kBanksAndScreensUntilLocked) {
     Spectrum machine(roms, true);
     Z80& cpu = machine.cpu;
     EXPECT_EQ(machine.paged_rom(), roms.rom128_editor.data());
-    cpu.write(0xC000, 0x11);  // Bank 0.
+    cpu.write(0xC000, 0x11);       // Bank 0.
     machine.out(0x7FFD, 0x17, 0);  // Bank 7 at 0xC000, the 48 BASIC ROM.
     EXPECT_EQ(machine.paged_rom(), roms.rom128_basic.data());
     EXPECT_TRUE(machine.basic_rom_paged());
