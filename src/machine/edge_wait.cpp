@@ -9,15 +9,11 @@ namespace mirva::machine {
 
 namespace {
 
-constexpr std::size_t MAX_LOOP_INSTRUCTIONS = 24;
 constexpr std::uint64_t LONGEST_INSTRUCTION = 23;
 constexpr std::size_t TRACED_TURNS = 3;
 // The bytes of the registers, in one array so that a turn's steps are compared and applied alike.
-constexpr std::size_t REGISTER_BYTES = 26;
 constexpr std::size_t R_BYTE = 24;  // R counts in its low 7 bits only.
 constexpr std::size_t F_BYTE = 1;   // F may not count.
-
-using RegisterBytes = std::array<std::uint8_t, REGISTER_BYTES>;
 
 RegisterBytes bytes_of(const Z80Registers& r) {
     RegisterBytes bytes{};
@@ -127,9 +123,81 @@ bool changes_only_registers(const Z80& cpu, std::uint16_t address) {
     }
 }
 
-std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit) {
+namespace {
+
+// Moves cpu, at the point of a turn, on by whole turns up to the edge or the limit, each turn
+// adding steps to the registers; the first port read after the point comes reads_after T-states
+// later.
+std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+    const RegisterBytes& steps = shape.steps;
+    const std::uint64_t turn_tstates = shape.turn_tstates;
+    const std::uint64_t reads_after = shape.reads_after;
+    const std::uint64_t now = cpu.tstates;
+    if (now + reads_after >= edge || now >= limit)
+        return 0;
+    std::uint64_t skipped =
+        std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
+    skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
+    const RegisterBytes values = bytes_of(cpu.registers);
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        if (steps[byte] != 0 && byte != R_BYTE)
+            skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
+    }
+    if (skipped == 0)
+        return 0;
+    RegisterBytes moved = values;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        const auto step = static_cast<std::uint64_t>(steps[byte]);
+        if (byte == R_BYTE)
+            moved[byte] = static_cast<std::uint8_t>((values[byte] & 0x80) |
+                                                    ((values[byte] + skipped * step) & 0x7F));
+        else
+            moved[byte] = static_cast<std::uint8_t>(values[byte] + skipped * step);
+    }
+    set_bytes(cpu.registers, moved);
+    cpu.tstates += skipped * turn_tstates;
+    return skipped;
+}
+
+// Runs cpu on to the point of a loop met again and through one whole turn, checking that the
+// turn takes the path, time and register steps learnt; then moves it on.
+std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+    auto run_to = [&](std::size_t index) {
+        if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit) ||
+            cpu.registers.pc != shape.pcs[index] || !changes_only_registers(cpu, cpu.registers.pc))
+            return false;
+        cpu.step();
+        return true;
+    };
+    for (std::size_t index = 0; index < shape.point; ++index) {
+        if (!run_to(index))
+            return 0;
+    }
+    const RegisterBytes before = bytes_of(cpu.registers);
+    const std::uint64_t started = cpu.tstates;
+    for (std::size_t turn = 0; turn < shape.length; ++turn) {
+        if (!run_to((shape.point + turn) % shape.length))
+            return 0;
+    }
+    if (cpu.registers.pc != shape.pcs[shape.point] || cpu.tstates - started != shape.turn_tstates)
+        return 0;
+    const RegisterBytes after = bytes_of(cpu.registers);
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        const std::uint8_t mask = byte == R_BYTE ? 0x7F : 0xFF;
+        if (static_cast<std::uint8_t>((after[byte] - before[byte]) & mask) != shape.steps[byte])
+            return 0;
+    }
+    return move_on(cpu, shape, edge, limit);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
+                                            LoopShape& shape) {
+    if (shape.length > 0 && shape.start == cpu.registers.pc)
+        return skip_known(cpu, shape, edge, limit);
     const std::uint16_t start = cpu.registers.pc;
-    std::array<std::array<Traced, MAX_LOOP_INSTRUCTIONS>, TRACED_TURNS> turns{};
+    std::array<std::array<Traced, MAX_LOOP_INSTRUCTIONS>, TRACED_TURNS> turns;
     std::size_t length = 0;
     for (std::size_t turn = 0; turn < TRACED_TURNS; ++turn) {
         std::size_t index = 0;
@@ -188,37 +256,19 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     }
     if (cpu.registers.pc != turns[0][point].pc)
         return 0;
+    shape.start = start;
+    shape.length = length;
+    shape.point = point;
+    for (std::size_t index = 0; index < length; ++index)
+        shape.pcs[index] = turns[0][index].pc;
+    shape.steps = steps;
+    shape.turn_tstates = turn_tstates;
     const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
     // The port is read within the first instruction of the turn; its last T-states are a
     // conservative bound of when.
     const std::uint64_t read_offset = turns[0][1 % length].tstates - turns[0][0].tstates;
-    const std::uint64_t reads_after =
-        point == 0 ? read_offset : turn_tstates - point_offset + read_offset;
-    const std::uint64_t now = cpu.tstates;
-    if (now + reads_after >= edge || now >= limit)
-        return 0;
-    std::uint64_t skipped =
-        std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
-    skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
-    const RegisterBytes values = bytes_of(cpu.registers);
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        if (steps[byte] != 0 && byte != R_BYTE)
-            skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
-    }
-    if (skipped == 0)
-        return 0;
-    RegisterBytes moved = values;
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        const auto step = static_cast<std::uint64_t>(steps[byte]);
-        if (byte == R_BYTE)
-            moved[byte] = static_cast<std::uint8_t>((values[byte] & 0x80) |
-                                                    ((values[byte] + skipped * step) & 0x7F));
-        else
-            moved[byte] = static_cast<std::uint8_t>(values[byte] + skipped * step);
-    }
-    set_bytes(cpu.registers, moved);
-    cpu.tstates += skipped * turn_tstates;
-    return skipped;
+    shape.reads_after = point == 0 ? read_offset : turn_tstates - point_offset + read_offset;
+    return move_on(cpu, shape, edge, limit);
 }
 
 }  // namespace mirva::machine

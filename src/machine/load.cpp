@@ -86,7 +86,7 @@ private:
     std::span<const std::uint8_t> keys_;
     std::span<const std::uint8_t> basic_rom_;
     std::size_t keys_typed_ = 0;
-    bool waiting_for_key_ = false;
+    bool only_waits_ = false;
     bool deck_started_ = false;
     bool deck_done_ = false;
     std::uint64_t deck_done_at_ = 0;
@@ -99,6 +99,7 @@ private:
     int still_frames_ = 0;               // which it has stayed so.
     // Times each instruction that reads the port was found in no loop to skip.
     std::vector<std::uint8_t> loop_failures_ = std::vector<std::uint8_t>(65536);
+    LoopShape loop_shape_;  // The last loop learnt.
 };
 
 void Load::start_deck() {
@@ -117,8 +118,11 @@ void Load::at_breakpoint() {
             start_deck();
         const bool level_at_start = machine_.last_level();
         auto block = signal_.take_rom_block(tape_time());
-        if (!block)
+        if (!block) {
+            // The ROM looks for a block on a tape that has ended: it only waits.
+            only_waits_ = only_waits_ || signal_.ended();
             return;
+        }
         // The tape has played the block and its pause: so has the machine, the ROM having
         // read the block and the program gone on.
         const std::uint64_t edge = signal_.next_edge(tape_time());
@@ -141,7 +145,7 @@ void Load::at_breakpoint() {
             cpu.write(LAST_K, keys_[keys_typed_++]);
             cpu.write(FLAGS, cpu.read(FLAGS) | FLAGS_NEW_KEY);
         } else if (deck_done_) {
-            waiting_for_key_ = true;  // The program loaded has ended, or asks for a key.
+            only_waits_ = true;  // The program loaded has ended, or asks for a key.
         }
         return;
     }
@@ -155,7 +159,7 @@ void Load::at_breakpoint() {
     const std::uint64_t edge = signal_.next_edge(tape_time());
     const std::uint64_t at = edge == TapeSignal::NO_EDGE ? edge : edge + machine_.tape_start();
     const std::uint64_t limit = cpu.registers.iff1 ? next_frame_ : TapeSignal::NO_EDGE;
-    if (!skip_edge_wait(cpu, at, limit) && ++loop_failures_[pc] == MAX_LOOP_FAILURES) {
+    if (!skip_edge_wait(cpu, at, limit, loop_shape_) && ++loop_failures_[pc] == MAX_LOOP_FAILURES) {
         cpu.breakpoints.reset(pc);
         machine_.loops_not_skipped.set(pc);
     }
@@ -199,7 +203,7 @@ bool Load::finished(bool at_frame) {
         deck_done_at_ = now;
     }
     // The program loaded runs from RAM and has left the tape alone; or the machine only waits.
-    if (waiting_for_key_)
+    if (only_waits_)
         return true;
     if (machine_.cpu.registers.pc >= 0x4000 && now - machine_.last_ula_read > NOT_READING) {
         // The screen then is the loaded one, once it stays still: a program that makes its

@@ -17,8 +17,21 @@
 #include "support/machine_roms.h"
 #include "support/tap_file.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRVA_SANITIZED true
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRVA_SANITIZED true
+#endif
+#endif
+#ifndef MIRVA_SANITIZED
+#define MIRVA_SANITIZED false
+#endif
+
 namespace mirva::machine {
 namespace {
+
+constexpr bool SANITIZED = MIRVA_SANITIZED;
 
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,6 +52,9 @@ TEST(LoadTapeScreen, GivesTheScreensThatTheLoadersMake) {
                                  "inside_code.tap",  "headerless.tap",  "rem_reversed.tap",
                                  "bank7.tzx"};
     for (const std::string& name : names) {
+        // Under the sanitizers a turbo load takes seconds: the ROM-speed tapes are loaded.
+        if (SANITIZED && !name.ends_with(".tap") && name != "scrambled.tzx" && name != "drawn.tzx")
+            continue;
         const std::string path = std::string(MIRVA_TEST_DATA "/loaders/") + name;
         const auto bytes = file_bytes(path);
         ASSERT_FALSE(bytes.empty()) << name;
@@ -154,11 +170,13 @@ TEST(SkipEdgeWait, LeavesWhatRunningTheLoopLeaves) {
                 memory[0x9000] = static_cast<std::uint8_t>(halt);
                 memory[0x9001] = static_cast<std::uint8_t>(halt >> 8);
                 std::uint64_t skipped = 0;
+                LoopShape shape;
                 while (cpu.registers.pc != halt && cpu.tstates < 1'000'000) {
                     const bool reads =
                         cpu.read(cpu.registers.pc) == 0xDB || cpu.read(cpu.registers.pc) == 0xED;
                     if (skip && reads && cpu.tstates > 100) {
-                        std::optional<std::uint64_t> turns = skip_edge_wait(cpu, edge, 1'000'000);
+                        std::optional<std::uint64_t> turns =
+                            skip_edge_wait(cpu, edge, 1'000'000, shape);
                         EXPECT_TRUE(turns) << loop.name;
                         skipped += turns.value_or(0);
                     }
