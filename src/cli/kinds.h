@@ -115,7 +115,7 @@ struct KindRow {
     // message when that leaves no picture either.
     TapeScreenFinder find_tape_screen = nullptr;
     TapeReader read_tape = nullptr;
-    std::string_view no_screen;
+    std::string_view no_screen{};
 };
 
 /// The table of kinds, one row per kind but none, in the order of FileKind.

@@ -77,7 +77,7 @@ private:
     void at_breakpoint();
     void start_deck();
     void frame_interrupt(std::uint64_t start);
-    bool finished(bool at_frame);
+    bool finished();
     std::uint64_t tape_time() const { return machine_.tape_time(machine_.cpu.tstates); }
 
     Spectrum machine_;
@@ -150,8 +150,9 @@ void Load::at_breakpoint() {
         return;
     }
     // A loop that reads the tape: moved on to just before the next edge, or left to run.
-    if (!deck_started_ || pc < 0x4000 && (pc == LD_START || pc == KEY_INPUT || pc == RAM_FILL ||
-                                          pc == MENU_KEY_WAIT || pc == EDITOR_KEY_WAIT))
+    const bool rom_breakpoint = pc == LD_START || pc == KEY_INPUT || pc == RAM_FILL ||
+                                pc == MENU_KEY_WAIT || pc == EDITOR_KEY_WAIT;
+    if (!deck_started_ || rom_breakpoint)
         return;
     // A loop that is about to see an edge leaves; it is looked at again after the edge.
     if (signal_.level(tape_time()) != machine_.last_level())
@@ -176,7 +177,7 @@ void Load::frame_interrupt(std::uint64_t start) {
     }
 }
 
-bool Load::finished(bool at_frame) {
+bool Load::finished() {
     const std::uint64_t now = machine_.cpu.tstates;
     if (!deck_started_)
         return now > STARTING;
@@ -229,8 +230,7 @@ LoadOutcome Load::run() {
             at_breakpoint();
             continue;
         }
-        const bool at_frame = cpu.tstates >= next_frame_;
-        if (at_frame) {
+        if (cpu.tstates >= next_frame_) {
             const std::uint64_t start = next_frame_;
             while (next_frame_ <= cpu.tstates)
                 next_frame_ += frame;
@@ -242,7 +242,7 @@ LoadOutcome Load::run() {
                 std::chrono::steady_clock::now() - started > limits_.processor)
                 break;
         }
-        if (finished(at_frame))
+        if (finished())
             break;
     }
     LoadOutcome outcome;
