@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -44,31 +45,43 @@ Tape tape_of(const std::string& name, const std::vector<std::uint8_t>& bytes) {
                                   : containers::read_tzx_tape(source, name);
 }
 
-TEST(LoadTapeScreen, GivesTheScreensThatTheLoadersMake) {
+// Loads each tape, whose program ends in a blue border (red when a block failed its check) and
+// waits, and checks the screen it leaves.
+void expect_screens(std::initializer_list<std::string> names) {
     (void)testing::repository_roms(false);
-    // Each program ends in a blue border and waits; a red one means a block failed its check.
-    const std::string names[] = {"turbo_screen.tzx", "scrambled.tzx",   "pieces.tzx",
-                                 "pure_data.tzx",    "generalized.tzx", "drawn.tzx",
-                                 "inside_code.tap",  "headerless.tap",  "rem_reversed.tap",
-                                 "bank7.tzx"};
     for (const std::string& name : names) {
-        // Under the sanitizers a turbo load takes seconds: the ROM-speed tapes are loaded.
-        if (SANITIZED && !name.ends_with(".tap") && name != "scrambled.tzx" && name != "drawn.tzx")
-            continue;
         const std::string path = std::string(MIRVA_TEST_DATA "/loaders/") + name;
         const auto bytes = file_bytes(path);
         ASSERT_FALSE(bytes.empty()) << name;
         const Tape tape = tape_of(name, bytes);
-        const auto started = std::chrono::steady_clock::now();
         std::optional<LoadOutcome> loaded = load_tape_screen(tape);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - started);
         ASSERT_TRUE(loaded) << name;
         const auto expected = file_bytes(path.substr(0, path.size() - 4) + ".scr");
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded->screen.begin())) << name;
         EXPECT_EQ(loaded->border_colour, 1) << name;
-        RecordProperty(name, std::to_string(took.count()));
     }
+}
+
+TEST(LoadTapeScreen, GivesTheScreensOfRomSpeedLoads) {
+    // Headerless blocks, a screen inside a larger block, a scrambled screen unscrambled by its
+    // program, and a screen drawn by code.
+    expect_screens({"headerless.tap", "inside_code.tap", "scrambled.tzx", "drawn.tzx"});
+}
+
+TEST(LoadTapeScreen, GivesTheScreensOfLoadersOfTheirOwn) {
+    // A turbo block, and a 128K tape that shows its second screen. Some hundred milliseconds
+    // each: under the sanitizers, ten times as many, so they are left to the other builds.
+    if (SANITIZED)
+        GTEST_SKIP();
+    expect_screens({"turbo_screen.tzx", "bank7.tzx"});
+}
+
+TEST(LoadTapeScreen, GivesTheScreensOfTheOtherTapes) {
+    // The screen in pieces, pure data and generalized data blocks, and a loader that reads the
+    // ROM's timings with IN A,(C) from contended memory.
+    if (SANITIZED)
+        GTEST_SKIP();
+    expect_screens({"pieces.tzx", "pure_data.tzx", "generalized.tzx", "rem_reversed.tap"});
 }
 
 // A BASIC program of one line, saved with its header, autostarting at that line.
@@ -174,11 +187,14 @@ TEST(SkipEdgeWait, LeavesWhatRunningTheLoopLeaves) {
                 while (cpu.registers.pc != halt && cpu.tstates < 1'000'000) {
                     const bool reads =
                         cpu.read(cpu.registers.pc) == 0xDB || cpu.read(cpu.registers.pc) == 0xED;
+                    const std::uint64_t before = cpu.tstates;
                     if (skip && reads && cpu.tstates > 100) {
                         std::optional<std::uint64_t> turns =
                             skip_edge_wait(cpu, edge, 1'000'000, shape);
                         EXPECT_TRUE(turns) << loop.name;
                         skipped += turns.value_or(0);
+                        if (cpu.tstates != before)
+                            continue;  // It has run on, maybe to the end.
                     }
                     cpu.step();
                 }

@@ -38,7 +38,8 @@ TEST(ShowsPicture, OneColourOrTheRomsTextIsNoPicture) {
     screen::ScreenImage text = cleared(0x38, 0x07);
     print(text, rom, 0, 0, "Program: loader");
     print(text, rom, 1, 0, "Bytes: screen");
-    print(text, rom, 23, 0, "0 OK, 10:1", true);
+    print(text, rom, 23, 0, "0 OK, 10:1");
+    print(text, rom, 2, 0, "INVERSE", true);
     EXPECT_FALSE(shows_picture(text, rom));
     // Ink and paper alike hide any pixels; so does a cell of all ink in the background colour.
     screen::ScreenImage hidden = cleared(0x3F, 0x3F);
