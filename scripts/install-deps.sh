@@ -16,6 +16,7 @@ packages=(
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
     libspectrum-dev                               # the tape signal compared with Fuse's library (tests)
     pasmo                                         # assembles the loaders of the test tapes
+    libz80ex-dev                                  # a second Z80 emulator the core is compared with
 )
 missing=()
 for package in "${packages[@]}"; do

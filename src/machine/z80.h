@@ -8,6 +8,9 @@ namespace mirva::machine {
 
 /// The ports of the machine around the core. Both calls get the T-state at which the port is
 /// read or written, counted as Z80::tstates counts.
+/// That is the first T-state of the instruction's I/O cycle: its start plus 7 in IN A,(n) and
+/// OUT (n),A, plus 8 in IN r,(C) and OUT (C),r, plus 9 in INI/IND and plus 12 in OUTI/OUTD
+/// (and in each pass of their repeating forms).
 class Z80Ports {
 public:
     virtual ~Z80Ports() = default;

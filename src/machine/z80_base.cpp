@@ -186,7 +186,7 @@ void Z80::execute_base(std::uint8_t opcode) {
     Z80Registers& g = registers;
     // The address of a (HL) operand; for (IX+d), the displacement is fetched and the sum takes
     // index_cycles more T-states (8 in most instructions, 5 in LD (IX+d),n).
-    auto operand = [this, &g](unsigned index_cycles) -> std::uint16_t {
+    auto operand = [&](unsigned index_cycles) -> std::uint16_t {
         if constexpr (INDEX == 0) {
             (void)index_cycles;
             return g.hl;

@@ -18,21 +18,10 @@
 #include "support/machine_roms.h"
 #include "support/tap_file.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MIRVA_SANITIZED true
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIRVA_SANITIZED true
-#endif
-#endif
-#ifndef MIRVA_SANITIZED
-#define MIRVA_SANITIZED false
-#endif
-
 namespace mirva::machine {
 namespace {
 
-constexpr bool SANITIZED = MIRVA_SANITIZED;
+constexpr bool SANITIZED = MIRVA_SANITIZED != 0;  // An ASan and UBSan build.
 
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

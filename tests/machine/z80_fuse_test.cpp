@@ -112,12 +112,14 @@ void fill(std::vector<std::uint8_t>& memory, const std::vector<MemoryBlock>& blo
 TEST(Z80FuseSuite, EveryTestGivesItsRegistersTimeAndMemory) {
     const std::vector<CoreTest> tests = read_suite();
     ASSERT_EQ(tests.size(), 1356u);
-    std::vector<std::uint8_t> memory(0x10000);
+    // The suite's memory starts as DE AD BE EF repeated.
+    std::vector<std::uint8_t> initial_memory(0x10000);
+    for (std::size_t address = 0; address < initial_memory.size(); ++address)
+        initial_memory[address] = std::array<std::uint8_t, 4>{0xDE, 0xAD, 0xBE, 0xEF}[address & 3];
+    std::vector<std::uint8_t> memory;
     for (const CoreTest& test : tests) {
         SCOPED_TRACE(test.name);
-        // The suite's memory starts as DE AD BE EF repeated.
-        for (std::size_t address = 0; address < memory.size(); ++address)
-            memory[address] = std::array<std::uint8_t, 4>{0xDE, 0xAD, 0xBE, 0xEF}[address & 3];
+        memory = initial_memory;
         fill(memory, test.before.memory);
         std::vector<std::uint8_t> expected_memory = memory;
         fill(expected_memory, test.after.memory);
