@@ -67,6 +67,9 @@ screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
                 row.find_tape_screen(source, path, border_colour))
             return *found;
     }
+    // What is not a regular file holds no tape.
+    if (!source.size())
+        base::error(row.no_screen);
     if (!source.seek(0))
         base::fatal(base::MSG_READ_SOURCE, path);
     const machine::Tape tape = row.read_tape(source, path);

@@ -1,6 +1,7 @@
 #include "cli/kinds.h"
 
 #include <cassert>
+#include <span>
 
 #include "base/failure.h"
 #include "containers/archive.h"
@@ -10,6 +11,7 @@
 #include "containers/sna.h"
 #include "containers/szx.h"
 #include "containers/tap.h"
+#include "containers/tape_file.h"
 #include "containers/tzx.h"
 #include "containers/z80.h"
 #include "pictures/gif_reader.h"
@@ -34,6 +36,23 @@ screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, st
 std::optional<screen::ScreenImage> find_tap(base::ByteSource& source, std::string_view path,
                                             std::uint8_t&) {
     return containers::find_tap_screen(source, path);
+}
+
+// A TAP tape to load: one whose last block runs past the end, or that ends in a single byte,
+// holds no screen, as read_tap_screen finds, rather than being damaged.
+machine::Tape read_tap_to_load(base::ByteSource& source, std::string_view path) {
+    machine::Tape whole = containers::read_tape_bytes(source, path, machine::TapeFormat::TAP);
+    const std::span<const std::uint8_t> bytes = whole.bytes;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.size() - at < 2)
+            base::error(base::MSG_TAP_WITHOUT_SCREEN);
+        const auto length = static_cast<std::size_t>(bytes[at] | (bytes[at + 1] << 8));
+        if (length > bytes.size() - at - 2)
+            base::error(base::MSG_TAP_WITHOUT_SCREEN);
+        at += 2 + length;
+    }
+    base::MemorySource memory(whole.bytes);
+    return containers::read_tap_tape(memory, path);
 }
 
 std::optional<screen::ScreenImage> find_pzx(base::ByteSource& source, std::string_view path,
@@ -66,7 +85,7 @@ const std::array<KindRow, 16> KINDS{{
      nullptr,
      nullptr,
      find_tap,
-     containers::read_tap_tape,
+     read_tap_to_load,
      base::MSG_TAP_WITHOUT_SCREEN},
     {FileKind::sp,
      {".SP"},
