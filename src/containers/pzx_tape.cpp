@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "base/failure.h"
 #include "containers/pzx.h"
@@ -10,9 +11,12 @@ namespace {
 
 inline constexpr std::size_t BLOCK_HEADER_BYTES = 8;
 
-bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag)[5]) {
-    return bytes[at] == tag[0] && bytes[at + 1] == tag[1] && bytes[at + 2] == tag[2] &&
-           bytes[at + 3] == tag[3];
+bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        if (bytes[at + i] != static_cast<std::uint8_t>(tag[i]))
+            return false;
+    }
+    return true;
 }
 
 // Whether a DATA block's body holds its fields, its pulses and its bits; a PAUS block's its

@@ -1,6 +1,7 @@
 #include "machine/tape.h"
 
 #include <cassert>
+#include <string_view>
 
 namespace mirva::machine {
 
@@ -156,9 +157,60 @@ TapeBlock tzx_block(std::span<const std::uint8_t> bytes, std::size_t at) {
     }
 }
 
-bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag)[5]) {
-    return bytes[at] == tag[0] && bytes[at + 1] == tag[1] && bytes[at + 2] == tag[2] &&
-           bytes[at + 3] == tag[3];
+bool tag_is(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        if (bytes[at + i] != static_cast<std::uint8_t>(tag[i]))
+            return false;
+    }
+    return true;
+}
+
+// Reads the PULS entry at at: a repeat count above 0x8000 first, a length of 0x8000 or more
+// in two words. False when the body ends first.
+bool pzx_pulse_entry(std::span<const std::uint8_t> body, std::size_t& at, std::uint32_t& count,
+                     std::uint32_t& length) {
+    if (body.size() - at < 2)
+        return false;
+    std::uint32_t value = field(body, at, 2);
+    at += 2;
+    count = 1;
+    if (value > 0x8000) {
+        count = value & 0x7FFF;
+        if (body.size() - at < 2)
+            return false;
+        value = field(body, at, 2);
+        at += 2;
+    }
+    if (value >= 0x8000) {
+        if (body.size() - at < 2)
+            return false;
+        value = ((value & 0x7FFF) << 16) | field(body, at, 2);
+        at += 2;
+    }
+    length = value;
+    return true;
+}
+
+// Whether a PULS body is a ROM pilot and its two sync pulses, and nothing more; sets the pilot
+// pulses' count.
+bool pzx_rom_pilot(std::span<const std::uint8_t> body, std::uint32_t& pilot_pulses) {
+    std::size_t at = 0;
+    std::uint32_t count = 0, length = 0;
+    if (!pzx_pulse_entry(body, at, count, length) || !near(length, ROM_PILOT_PULSE) ||
+        count < MIN_ROM_PILOT_PULSES)
+        return false;
+    pilot_pulses = count;
+    for (std::uint16_t sync : {ROM_SYNC1_PULSE, ROM_SYNC2_PULSE}) {
+        if (!pzx_pulse_entry(body, at, count, length) || count != 1 || !near(length, sync))
+            return false;
+    }
+    return at == body.size();
+}
+
+// Whether a bit's pulses are two of about the length.
+bool two_pulses_near(std::span<const std::uint8_t> pulses, std::uint16_t length) {
+    return pulses.size() == 4 && near(field(pulses, 0, 2), length) &&
+           near(field(pulses, 2, 2), length);
 }
 
 TapeBlock pzx_block(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -167,6 +219,7 @@ TapeBlock pzx_block(std::span<const std::uint8_t> bytes, std::size_t at) {
     if (tag_is(bytes, at, "PULS")) {
         block.kind = BlockKind::PZX_PULSES;
         block.body = body;
+        block.rom_timings = pzx_rom_pilot(body, block.pilot_pulses);
     } else if (tag_is(bytes, at, "DATA")) {
         // Bit count (bit 31: the first pulse's level), tail, pulse counts, pulses, data.
         const std::uint32_t bits = field(body, 0, 4);
@@ -181,6 +234,9 @@ TapeBlock pzx_block(std::span<const std::uint8_t> bytes, std::size_t at) {
         block.zero_pulses = body.subspan(8, zero_bytes);
         block.one_pulses = body.subspan(8 + zero_bytes, one_bytes);
         block.body = body.subspan(8 + zero_bytes + one_bytes, (block.bit_count + 7) / 8);
+        block.rom_timings = block.bit_count > 0 && block.bit_count % 8 == 0 &&
+                            two_pulses_near(block.zero_pulses, ROM_ZERO_PULSE) &&
+                            two_pulses_near(block.one_pulses, ROM_ONE_PULSE);
     } else if (tag_is(bytes, at, "PAUS")) {
         // The length, bit 31 the level held; a pause of no length is passed over.
         const std::uint32_t pause = field(body, 0, 4);

@@ -68,7 +68,9 @@ struct TapeBlock {
     /// DATA: whether a pilot tone and two sync pulses come before the bits (not in 0x14).
     bool has_pilot = false;
     /// DATA: whether the pilot, sync and bit pulses are near enough to the ROM's, with a pilot
-    /// long enough, that the ROM's loader reads the block as it is.
+    /// long enough, that the ROM's loader reads the block as it is. PZX_PULSES: whether the
+    /// block is such a pilot (pilot_pulses of them) and two sync pulses, and nothing else;
+    /// PZX_DATA: whether its bits are such bits, whole bytes of them.
     bool rom_timings = false;
     /// SIGNAL_LEVEL: the level asked for; PZX_DATA: the level of its first pulse; PAUSE of a
     /// PZX tape: the level held; false elsewhere.

@@ -85,7 +85,7 @@ bool TapePosition::leave(const Tape& tape, const TapeBlock& played) {
     } else if (played.kind == BlockKind::RETURN && call_block != NONE) {
         const TapeBlock call = block_at(tape, call_block);
         if (++call_entry < call.count) {
-            block = relative(tape, call_block, signed_word(call.body, 2 * call_entry));
+            block = relative(tape, call_block, signed_word(call.body, std::size_t{2} * call_entry));
             if (block != NONE)
                 return true;
         }
@@ -110,6 +110,8 @@ bool TapePlayer::in_pause_or_done() const {
 }
 
 bool TapePlayer::in_pilot() const {
+    if (block_.kind == BlockKind::PZX_PULSES)
+        return block_.rom_timings && count_ < block_.pilot_pulses;
     return block_.kind == BlockKind::DATA && block_.has_pilot && phase_ == Phase::PILOT;
 }
 
@@ -243,9 +245,37 @@ void TapePlayer::produce(Pulse& pulse) {
     }
 }
 
+std::uint64_t TapePlayer::ones_from(std::uint64_t index) const {
+    // A bit at a time up to a byte's start, then a byte at a time, then the bits left.
+    std::uint64_t ones = 0;
+    std::uint64_t at = index;
+    for (; at < bits_ && (at % 8 != 0 || bits_ - at < 8); ++at)
+        ones += bit(at) ? 1 : 0;
+    for (; bits_ - at >= 8; at += 8)
+        ones += static_cast<std::uint64_t>(std::popcount(block_.body[at / 8]));
+    for (; at < bits_; ++at)
+        ones += bit(at) ? 1 : 0;
+    return ones;
+}
+
 std::uint64_t TapePlayer::skip_data(std::uint64_t& pulses) {
     pulses = 0;
     std::uint64_t length = 0;
+    if (block_.kind == BlockKind::PZX_DATA && in_unit_ == 0) {
+        const std::uint64_t ones = ones_from(index_), zeros = bits_ - index_ - ones;
+        std::uint64_t zero_length = 0, one_length = 0;
+        for (std::size_t at = 0; at < block_.zero_pulses.size(); at += 2)
+            zero_length += word(block_.zero_pulses, at);
+        for (std::size_t at = 0; at < block_.one_pulses.size(); at += 2)
+            one_length += word(block_.one_pulses, at);
+        pulses = ones * (block_.one_pulses.size() / 2) + zeros * (block_.zero_pulses.size() / 2);
+        length = ones * one_length + zeros * zero_length;
+        if (pulses % 2 == 1)
+            level_ = !level_;
+        index_ = bits_;
+        pulses_in_block_ += pulses;
+        return length;
+    }
     if (block_.kind != BlockKind::DATA)
         return 0;
     switch (phase_) {
@@ -262,15 +292,7 @@ std::uint64_t TapePlayer::skip_data(std::uint64_t& pulses) {
             length += block_.sync2_pulse;
             [[fallthrough]];
         case Phase::BITS: {
-            // The ones among the bits left, counted a byte at a time where whole bytes are left.
-            std::uint64_t ones = 0;
-            std::uint64_t at = index_;
-            for (; at < bits_ && (at % 8 != 0 || bits_ - at < 8); ++at)
-                ones += bit(at) ? 1 : 0;
-            for (; bits_ - at >= 8; at += 8)
-                ones += static_cast<std::uint64_t>(std::popcount(block_.body[at / 8]));
-            for (; at < bits_; ++at)
-                ones += bit(at) ? 1 : 0;
+            const std::uint64_t ones = ones_from(index_);
             const std::uint64_t bit_pulses = 2 * (bits_ - index_) - in_unit_;
             const bool half_one = in_unit_ == 1 && bit(index_);
             const std::uint64_t one_pulses = 2 * ones - (half_one ? 1 : 0);
@@ -404,12 +426,12 @@ void TapePlayer::pzx_pulses_pulse(Pulse& pulse) {
 void TapePlayer::pzx_data_pulse(Pulse& pulse) {
     if (index_ < bits_) {
         const auto pulses = bit(index_) ? block_.one_pulses : block_.zero_pulses;
-        if (2 * in_unit_ < pulses.size()) {
-            pulse = {word(pulses, 2 * in_unit_), level_action(level_)};
+        if (std::size_t{2} * in_unit_ < pulses.size()) {
+            pulse = {word(pulses, std::size_t{2} * in_unit_), level_action(level_)};
             level_ = !level_;
             ++in_unit_;
         }
-        if (2 * in_unit_ >= pulses.size()) {
+        if (std::size_t{2} * in_unit_ >= pulses.size()) {
             in_unit_ = 0;
             ++index_;
         }
@@ -442,12 +464,12 @@ void TapePlayer::generalized_pulse(Pulse& pulse) {
         const std::size_t symbol =
             pilot_table_ + std::size_t{body[run]} * (1 + 2 * std::size_t{pilot_pulses_});
         if (in_unit_ < pilot_pulses_) {
-            const std::uint32_t length = word(body, symbol + 1 + 2 * in_unit_);
+            const std::uint32_t length = word(body, symbol + 1 + std::size_t{2} * in_unit_);
             if (in_unit_ == 0 || length > 0)
                 pulse = {length, in_unit_ == 0 ? symbol_action(body[symbol]) : PulseAction::TOGGLE};
         }
         ++in_unit_;
-        if (in_unit_ >= pilot_pulses_ || word(body, symbol + 1 + 2 * in_unit_) == 0) {
+        if (in_unit_ >= pilot_pulses_ || word(body, symbol + 1 + std::size_t{2} * in_unit_) == 0) {
             in_unit_ = 0;
             if (--left_ == 0)
                 ++index_;
@@ -471,11 +493,11 @@ void TapePlayer::generalized_pulse(Pulse& pulse) {
         }
         const std::size_t symbol =
             data_table_ + std::size_t{unit_} * (1 + 2 * std::size_t{data_pulses_});
-        const std::uint32_t length = word(body, symbol + 1 + 2 * in_unit_);
+        const std::uint32_t length = word(body, symbol + 1 + std::size_t{2} * in_unit_);
         if (in_unit_ == 0 || length > 0)
             pulse = {length, in_unit_ == 0 ? symbol_action(body[symbol]) : PulseAction::TOGGLE};
         ++in_unit_;
-        if (in_unit_ >= data_pulses_ || word(body, symbol + 1 + 2 * in_unit_) == 0) {
+        if (in_unit_ >= data_pulses_ || word(body, symbol + 1 + std::size_t{2} * in_unit_) == 0) {
             in_unit_ = 0;
             ++index_;
         }

@@ -54,12 +54,16 @@ public:
     std::uint64_t blocks_entered() const { return blocks_entered_; }
     /// Whether the block being played has given all its sound and at most its pause is left.
     bool in_pause_or_done() const;
-    /// Whether the block being played is a data block still in its pilot tone.
+    /// Whether the block being played is a data block, or PZX pulses of a ROM pilot, still in
+    /// its pilot tone.
     bool in_pilot() const;
+    /// The level of a PZX data block's next pulse.
+    bool pzx_level() const { return level_; }
     /// Whether no pulse of the block being played has been given yet.
     bool at_block_start() const { return pulses_in_block_ == 0; }
-    /// Passes over what is left of a data block's pilot, syncs and bits, up to its pause;
-    /// returns their length in T-states and sets pulses to their number (each one an edge).
+    /// Passes over what is left of a data block's pilot, syncs and bits, up to its pause (or of a
+    /// PZX data block's bits from a bit's start, up to its tail); returns their length in
+    /// T-states and sets pulses to their number (each one an edge).
     std::uint64_t skip_data(std::uint64_t& pulses);
 
 private:
@@ -76,6 +80,7 @@ private:
     void pzx_data_pulse(Pulse& pulse);
     void pause_pulse(Pulse& pulse);
     bool bit(std::uint64_t index) const;
+    std::uint64_t ones_from(std::uint64_t index) const;
 
     const Tape& tape_;
     TapePosition position_;

@@ -184,13 +184,13 @@ std::optional<std::vector<std::uint8_t>> TapeSignal::take_rom_block(std::uint64_
     if (s.halted)
         return std::nullopt;
     // Find the block: the one being played while still in its pilot, or the first block with
-    // sound after the silence being played.
+    // sound after the silence being played. On a PZX tape, the pilot and syncs are a block of
+    // pulses, and the data block after it is taken.
     TapePlayer& player = s.player;
-    const std::uint64_t entered = player.blocks_entered();
-    std::uint64_t target = entered;
+    std::uint64_t target = player.blocks_entered();
+    TapePosition position = player.position();
+    TapeBlock block = player.block();
     if (!player.in_pilot()) {
-        TapePosition position = player.position();
-        TapeBlock block = player.block();
         if (!player.at_block_start()) {
             if (!player.in_pause_or_done() || !position.leave(s.tape, block))
                 return std::nullopt;
@@ -203,11 +203,17 @@ std::optional<std::vector<std::uint8_t>> TapeSignal::take_rom_block(std::uint64_
             block = block_at(s.tape, position.block);
             ++target;
         }
-        if (block.kind != BlockKind::DATA || !block.rom_timings || block.pilot_pulses == 0)
+    }
+    if (block.kind == BlockKind::PZX_PULSES && block.rom_timings && position.leave(s.tape, block)) {
+        block = block_at(s.tape, position.block);
+        ++target;
+        if (block.kind != BlockKind::PZX_DATA)
             return std::nullopt;
-    } else if (!player.block().rom_timings) {
+    } else if (block.kind != BlockKind::DATA || block.pilot_pulses == 0) {
         return std::nullopt;
     }
+    if (!block.rom_timings)
+        return std::nullopt;
 
     // Play up to the block, pass over its sound at once, then play its pause.
     while (!s.halted && player.blocks_entered() < target)
@@ -217,11 +223,16 @@ std::optional<std::vector<std::uint8_t>> TapeSignal::take_rom_block(std::uint64_
     std::vector<std::uint8_t> bytes(player.block().body.begin(), player.block().body.end());
     std::uint64_t pulses = 0;
     const std::uint64_t length = player.skip_data(pulses);
-    if (pulses % 2 == 1)
+    if (block.kind == BlockKind::PZX_DATA && pulses > 0)
+        s.set_level(s.next_start, !player.pzx_level());
+    else if (pulses % 2 == 1)
         s.set_level(s.next_start, !s.level);
     s.next_start += length;
     s.still_pulses = 0;
     while (!s.halted && player.blocks_entered() == target)
+        s.take_pulse();
+    // A PZX data block's pause is a block of its own.
+    if (!s.halted && player.block().kind == BlockKind::PAUSE && player.at_block_start())
         s.take_pulse();
     // The tape's time has gone on past now: its level holds until its next pulse.
     s.level_before = s.level;

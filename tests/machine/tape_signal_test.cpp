@@ -32,10 +32,13 @@ Bytes data_block(std::size_t count) {
     return data;
 }
 
-// The last edge of the tape played in real time: where it stands once played.
+// Where the tape ends when played in real time, edge after edge.
 std::uint64_t played_length(const machine::Tape& tape) {
-    const std::vector<Edge> edges = signal_edges(tape, true);
-    return edges.empty() ? 0 : edges.back().time;
+    TapeSignal signal(tape);
+    std::uint64_t now = 0;
+    for (std::uint64_t edge = 0; (edge = signal.next_edge(now)) != TapeSignal::NO_EDGE;)
+        now = edge;
+    return signal.halt_time();
 }
 
 TEST(TapeSignal, StopsAtAStopIn48kBlockOnlyOn48k) {
@@ -119,7 +122,12 @@ TEST(TapeSignal, EndsOnAMillionBlocksWithoutSound) {
     TapeSignal signal(tape);
     EXPECT_EQ(signal.next_edge(0), 700u);
     EXPECT_EQ(signal.next_edge(700), 1400u);
-    EXPECT_EQ(signal.next_edge(1400), TapeSignal::NO_EDGE);
+    // Past the pulses looked at in one call, the time reached is answered: nothing changes.
+    std::uint64_t now = 1400;
+    for (std::uint64_t edge = 0; (edge = signal.next_edge(now)) != TapeSignal::NO_EDGE;) {
+        EXPECT_TRUE(signal.level(edge));
+        now = edge;
+    }
     (void)signal.level(signal.halt_time());
     EXPECT_TRUE(signal.ended());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -150,24 +158,30 @@ TEST(TakeRomBlock, GivesEachBlockAndLeavesTheTapeWherePlayingItWould) {
 
 TEST(TakeRomBlock, TakesABlockInItsPilotOrAfterSilence) {
     const Bytes rom = data_block(20);
+    const Bytes pzx_rom = pzx_header() + pzx_pulses({{3223, 2168}, {1, 667}, {1, 735}}) +
+                          pzx_data(false, 8 * 21, 945, {855, 855}, {1710, 1710}, rom) +
+                          pzx_pause(3'500'000, false);
     const struct {
         const char* name;
+        TapeFormat format;
         Bytes tape;
         std::uint64_t now;
     } cases[] = {
-        {"in the pilot", tzx({tzx_rom_block(rom, 100)}), 5 * 2168 + 3},
-        {"after silent blocks and a pause",
+        {"in the pilot", TapeFormat::TZX, tzx({tzx_rom_block(rom, 100)}), 5 * 2168 + 3},
+        {"after silent blocks and a pause", TapeFormat::TZX,
          tzx({tzx_group("g"), tzx_pause(20), tzx_text("t"), tzx_level(true),
               tzx_rom_block(rom, 0)}),
          0},
-        {"in the pause after a block",
+        {"in the pause after a block", TapeFormat::TZX,
          tzx({tzx_pure_tone(100, 1), tzx_pause(50), tzx_rom_block(rom, 7)}), 3000},
-        {"turbo at the ROM's speed",
+        {"turbo at the ROM's speed", TapeFormat::TZX,
          tzx({tzx_turbo({2200, 650, 760, 880, 1650, 3000}, 8, 10, rom)}), 0},
+        {"PZX pulses and data", TapeFormat::PZX, pzx_rom, 0},
+        {"PZX in the pilot", TapeFormat::PZX, pzx_rom, 100 * 2168 + 1},
     };
     for (const auto& tape_case : cases) {
         SCOPED_TRACE(tape_case.name);
-        const machine::Tape tape = tape_of(TapeFormat::TZX, tape_case.tape);
+        const machine::Tape tape = tape_of(tape_case.format, tape_case.tape);
         TapeSignal signal(tape);
         (void)signal.level(tape_case.now);
         EXPECT_EQ(signal.take_rom_block(tape_case.now), rom);
@@ -189,10 +203,15 @@ TEST(TakeRomBlock, LeavesOtherSoundsToBePlayed) {
         {"pure data", tzx({tzx_pure_data(855, 1710, 8, 10, rom)}), 0},
         {"a tone first", tzx({tzx_pure_tone(2168, 10), tzx_rom_block(rom, 0)}), 0},
         {"a stop first", tzx({tzx_pause(0), tzx_rom_block(rom, 0)}), 0},
+        {"PZX data of other pulses",
+         pzx_header() + pzx_pulses({{3223, 2168}, {1, 667}, {1, 735}}) +
+             pzx_data(false, 8 * 21, 945, {855, 855, 855}, {1710, 1710}, rom),
+         0},
     };
     for (const auto& tape_case : cases) {
         SCOPED_TRACE(tape_case.name);
-        const machine::Tape tape = tape_of(TapeFormat::TZX, tape_case.tape);
+        const TapeFormat format = tape_case.tape[0] == 'P' ? TapeFormat::PZX : TapeFormat::TZX;
+        const machine::Tape tape = tape_of(format, tape_case.tape);
         TapeSignal signal(tape);
         (void)signal.level(tape_case.now);
         EXPECT_EQ(signal.take_rom_block(tape_case.now), std::nullopt);
