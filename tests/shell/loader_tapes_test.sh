@@ -21,7 +21,7 @@ for made in "$work"/*; do
         failures=$((failures + 1))
     fi
 done
-if ((count != 21)); then  # Ten tapes, their ten screens and the list.
+if ((count != 23)); then  # Eleven tapes, their eleven screens and the list.
     echo "FAILED: make_tapes.py wrote $count files"
     failures=$((failures + 1))
 fi

@@ -218,6 +218,12 @@ def make_tapes():
         program_blocks("reversed", rem_loader(assemble("rem_reversed")), autostart=1) +
         [data + u16(sum(data) & 0xFFFF)]), screen))
 
+    screen = picture("ROM EDGES", 9)
+    tapes.append(("rom_edges.tzx", tzx(
+        [text("A turbo block timed by the ROM's edge routine")] +
+        rom_part("edges", assemble("rom_edges")) +
+        [turbo(with_xor(screen), 1500, 400, 500, 600, 1200, 2000)]), screen))
+
     screen = picture("128K BANK 7", 7)
     tapes.append(("bank7.tzx", tzx(
         [hardware_128k(), text("A screen loaded into RAM bank 7 and shown from there")] +

@@ -59,7 +59,9 @@ def pattern(index, x, y):
         return (x % 32) > (y % 32)
     if index == 7:  # Squares within squares.
         return max(abs(cx), abs(cy)) // 8 % 2 == 0
-    return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2  # Bricks.
+    if index == 8:  # Bricks.
+        return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2
+    return (x * x + y * y) // 700 % 2 == 0  # Arcs from the top left corner.
 
 
 def picture(title, index):
