@@ -28,6 +28,7 @@ FONT = {
     "T": ["###", ".#.", ".#.", ".#.", ".#."],
     "U": ["#.#", "#.#", "#.#", "#.#", "###"],
     "V": ["#.#", "#.#", "#.#", "#.#", ".#."],
+    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"],
     "Z": ["###", "..#", ".#.", "#..", "###"],
 }
 
@@ -61,7 +62,9 @@ def pattern(index, x, y):
         return max(abs(cx), abs(cy)) // 8 % 2 == 0
     if index == 8:  # Bricks.
         return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2
-    return (x * x + y * y) // 700 % 2 == 0  # Arcs from the top left corner.
+    if index == 9:  # Arcs from the top left corner.
+        return (x * x + y * y) // 700 % 2 == 0
+    return (x // 8 + y // 8) % 4 == 0 or (x // 8 - y // 8) % 4 == 0  # Lattice.
 
 
 def picture(title, index):
