@@ -83,10 +83,10 @@ echo "load-bench: $runs runs a tape; $(python3 "$skoolkit/tap2sna.py" --version 
 row() {
     awk -v name="$1" -v ms="$2" -v ss="$3" -v mm="$4" -v mx="$5" -v mp="$6" -v sm="$7" \
         -v sx="$8" -v sp="$9" 'function ratio(a, b) { return b > 0 ? sprintf("%.0f", a / b) : "-" }
-        BEGIN { printf "%-16s %7d %7d %7d %5s   %7d %7d %7d %5s   %6s %6s\n", name, mm, mx, mp,
+        BEGIN { printf "%-20s %7d %7d %7d %5s   %7d %7d %7d %5s   %6s %6s\n", name, mm, mx, mp,
                 ms, sm, sx, sp, ss, ratio(sm, mm), ratio(sp, mp) }'
 }
-printf '%-16s %29s %5s   %29s %5s   %13s\n' "" "mirva: wall median, max, cpu" screen \
+printf '%-20s %29s %5s   %29s %5s   %13s\n' "" "mirva: wall median, max, cpu" screen \
     "SkoolKit: wall median, max, cpu" screen "ratio wall, cpu"
 mirva_all=() skoolkit_all=() mirva_highest=() skoolkit_highest=() mirva_cpu=() skoolkit_cpu=()
 for tape in "${tapes[@]}"; do

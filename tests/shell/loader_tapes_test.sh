@@ -21,12 +21,12 @@ for made in "$work"/*; do
         failures=$((failures + 1))
     fi
 done
-if ((count != 21)); then  # Ten tapes, their ten screens and the list.
+if ((count != 25)); then  # Twelve tapes, their twelve screens and the list.
     echo "FAILED: make_tapes.py wrote $count files"
     failures=$((failures + 1))
 fi
 listed=0
-for tape in "$folder"/*.tzx "$folder"/*.tap; do
+for tape in "$folder"/*.tzx "$folder"/*.tap "$folder"/*.pzx; do
     listed=$((listed + 1))
     listing=$(tzxlist "$tape" 2>&1)
     status=$?

@@ -16,8 +16,8 @@ from screens import drawn_screen, picture, scramble
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-
 HOLDS = {}  # Each program's address of the loop where it waits once it has finished.
+SOURCES = {"turbo_screen_pzx.pzx": "turbo_screen"}  # Programs not named after their tape.
 
 
 def assemble(source):
@@ -147,6 +147,42 @@ def hardware_128k():
     return b"\x33\x02" + b"\x00\x03\x01" + b"\x00\x01\x03"
 
 
+def pzx_block(tag, body):
+    return tag + len(body).to_bytes(4, "little") + body
+
+
+def pzx_pulses(pulses_):
+    """A PULS block: (count, duration) pairs, the first pulse low, each next one the other
+    level."""
+    body = b""
+    for count, duration in pulses_:
+        assert duration < 0x8000
+        body += (u16(0x8000 | count) if count > 1 else b"") + u16(duration)
+    return pzx_block(b"PULS", body)
+
+
+def pzx_data(data, level, zero, one, tail=945):
+    """A DATA block: bits of two pulses each, starting at level (0 or 1), then a tail pulse."""
+    return pzx_block(b"DATA", (len(data) * 8 | level << 31).to_bytes(4, "little") + u16(tail) +
+                     b"\x02\x02" + u16(zero) * 2 + u16(one) * 2 + data)
+
+
+def pzx_pause(milliseconds):
+    return pzx_block(b"PAUS", (milliseconds * 3500).to_bytes(4, "little"))
+
+
+def pzx_standard(block):
+    """A ROM block: its leader (8063 pulses for a header, 3223 for data) and two sync pulses,
+    an odd count: the data starts high."""
+    leader = 8063 if block[0] < 128 else 3223
+    return [pzx_pulses([(leader, 2168), (1, 667), (1, 735)]), pzx_data(block, 1, 855, 1710),
+            pzx_pause(1000)]
+
+
+def pzx(blocks):
+    return pzx_block(b"PZXT", b"\x01\x00") + b"".join(blocks)
+
+
 def tap(blocks):
     return b"".join(u16(len(block)) + block for block in blocks)
 
@@ -218,6 +254,21 @@ def make_tapes():
         program_blocks("reversed", rem_loader(assemble("rem_reversed")), autostart=1) +
         [data + u16(sum(data) & 0xFFFF)]), screen))
 
+    screen = picture("ROM EDGES", 9)
+    tapes.append(("rom_edges.tzx", tzx(
+        [text("A turbo block timed by the ROM's edge routine")] +
+        rom_part("edges", assemble("rom_edges")) +
+        [turbo(with_xor(screen), 1500, 400, 500, 600, 1200, 2000)]), screen))
+
+    screen = picture("PZX TURBO", 10)
+    blocks = [part for block in program_blocks("pzx", basic_loader(32767, 32768)) +
+              code_blocks("pzx", 32768, assemble("turbo_screen")) for part in pzx_standard(block)]
+    # The turbo block: 2002 pulses of leader and sync, an even count: the data starts low.
+    blocks += [pzx_pulses([(FAST["pilot_count"], FAST["pilot"]), (1, FAST["sync1"]),
+                           (1, FAST["sync2"])]),
+               pzx_data(with_xor(screen), 0, FAST["zero"], FAST["one"], tail=0), pzx_pause(500)]
+    tapes.append(("turbo_screen_pzx.pzx", pzx(blocks), screen))
+
     screen = picture("128K BANK 7", 7)
     tapes.append(("bank7.tzx", tzx(
         [hardware_128k(), text("A screen loaded into RAM bank 7 and shown from there")] +
@@ -231,8 +282,8 @@ def main():
     with open(os.path.join(folder, "tapes.txt"), "w") as index:
         index.write("# tape, machine, address where the program waits once it has finished\n")
         for name, _, _ in tapes:
-            stem = os.path.splitext(name)[0]
-            index.write(f"{name} {128 if stem == 'bank7' else 48} {HOLDS[stem]}\n")
+            source = SOURCES.get(name, os.path.splitext(name)[0])
+            index.write(f"{name} {128 if source == 'bank7' else 48} {HOLDS[source]}\n")
     for name, tape, screen in tapes:
         assert len(screen) == 6912
         with open(os.path.join(folder, name), "wb") as file:

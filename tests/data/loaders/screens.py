@@ -28,6 +28,7 @@ FONT = {
     "T": ["###", ".#.", ".#.", ".#.", ".#."],
     "U": ["#.#", "#.#", "#.#", "#.#", "###"],
     "V": ["#.#", "#.#", "#.#", "#.#", ".#."],
+    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"],
     "Z": ["###", "..#", ".#.", "#..", "###"],
 }
 
@@ -59,7 +60,11 @@ def pattern(index, x, y):
         return (x % 32) > (y % 32)
     if index == 7:  # Squares within squares.
         return max(abs(cx), abs(cy)) // 8 % 2 == 0
-    return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2  # Bricks.
+    if index == 8:  # Bricks.
+        return (x + 16 * (y // 12 % 2)) % 32 < 2 or y % 12 < 2
+    if index == 9:  # Arcs from the top left corner.
+        return (x * x + y * y) // 700 % 2 == 0
+    return (x // 8 + y // 8) % 4 == 0 or (x // 8 - y // 8) % 4 == 0  # Lattice.
 
 
 def picture(title, index):
