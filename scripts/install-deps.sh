@@ -16,6 +16,7 @@ packages=(
     libspng-dev libspng0 libturbojpeg0-dev libturbojpeg0  # PNG and JPEG sources
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
     libspectrum-dev                               # the tape signal compared with Fuse's library (tests)
+    pasmo                                         # assembles the loaders of the test tapes
     libz80ex-dev                                  # a second Z80 emulator the core is compared with
 )
 missing=()

@@ -14,6 +14,7 @@
 #include "fit/dither.h"
 #include "fit/fit.h"
 #include "fit/rgb_fit.h"
+#include "machine/load.h"
 #include "screen/framing.h"
 #include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
@@ -56,6 +57,28 @@ int show_until_key(const DisplayOpener& open_display, const screen::Options& opt
     view(*display);
     drain_terminal_input();
     return 0;
+}
+
+// The screen of a tape: that of its screen block, or (with --load, or when it has none) the one
+// that loading it on a Spectrum leaves.
+screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
+                                const std::string& path, bool load, std::uint8_t& border_colour) {
+    if (!load) {
+        if (std::optional<screen::ScreenImage> found =
+                row.find_tape_screen(source, path, border_colour))
+            return *found;
+    }
+    // What is not a regular file holds no tape.
+    if (!source.size())
+        base::error(row.no_screen);
+    if (!source.seek(0))
+        base::fatal(base::MSG_READ_SOURCE, path);
+    const machine::Tape tape = row.read_tape(source, path);
+    std::optional<machine::LoadOutcome> loaded = machine::load_tape_screen(tape);
+    if (!loaded)
+        base::error(row.no_screen);
+    border_colour = loaded->border_colour;
+    return loaded->screen;
 }
 
 void print(const std::string& text) {
@@ -105,7 +128,9 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     std::uint8_t border_colour = 0;
     screen::ScreenImage screen{};
     if (source_row.read_screen != nullptr) {
-        screen = source_row.read_screen(*source, request.source, border_colour);
+        screen = source_row.read_tape != nullptr
+                     ? tape_screen(source_row, *source, request.source, options.load, border_colour)
+                     : source_row.read_screen(*source, request.source, border_colour);
         if (show) {
             return show_until_key(open_display, options, [&](display::Display& display) {
                 display::view_screen(display, screen, options, border_colour);

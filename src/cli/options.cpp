@@ -51,7 +51,7 @@ bool set_field(screen::Options& options, std::string_view /*value*/) {
     return true;
 }
 
-const std::array<OptionRow, 10> OPTIONS{{
+const std::array<OptionRow, 11> OPTIONS{{
     {"-b", "", "blanco y negro: tinta blanca brillante sobre papel negro, o grises", Action::job,
      set_field<&screen::Options::bw>},
     {"-i", "", "inverso: tinta y papel cambiados, o cada color invertido", Action::job,
@@ -66,6 +66,8 @@ const std::array<OptionRow, 10> OPTIONS{{
      set_field<&screen::Options::resize>},
     {"--dither", "MODO", "tramado al hacer una pantalla: none, floyd, atkinson u ordered",
      Action::job, set_dither},
+    {"--load", "", "carga la cinta en un Spectrum aunque tenga un bloque de pantalla", Action::job,
+     set_field<&screen::Options::load>},
     {"--terminal", "", "muestra ORIGEN en el terminal aunque se pueda abrir una ventana",
      Action::job, set_field<&screen::Options::viewer, screen::Viewer::terminal>},
     {"--help", "", "muestra esta ayuda y termina", Action::help, nullptr},

@@ -32,6 +32,7 @@ struct Options {
     bool flash = false;    // --flash: a written picture shows both flash phases in turn.
     bool resize = false;   // --resize: GIF and PCX pictures larger than 256x192 are scaled down.
     Dither dither = Dither::none;  // --dither=MODE, for a picture written as a screen.
+    bool load = false;  // --load: a tape is loaded on a Spectrum even when it has a screen block.
 
     Viewer viewer = Viewer::automatic;
 };
