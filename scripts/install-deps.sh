@@ -19,6 +19,7 @@ developer_packages=(
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
     lintian                                       # the Debian package's check
     shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin  # MIME types, thumbnails
+    parallel rsync openssh-server                 # the collection recipe across two hosts
 )
 packages=("${user_packages[@]}")
 [[ ${1:-} == user ]] || packages+=("${developer_packages[@]}")
