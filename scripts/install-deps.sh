@@ -20,6 +20,7 @@ developer_packages=(
     lintian                                       # the Debian package's check
     shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin  # MIME types, thumbnails
     parallel rsync openssh-server                 # the collection recipe across two hosts
+    libz80ex-dev                                  # a second Z80 emulator the core is compared with
 )
 packages=("${user_packages[@]}")
 [[ ${1:-} == user ]] || packages+=("${developer_packages[@]}")
