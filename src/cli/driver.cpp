@@ -15,6 +15,7 @@
 #include "fit/fit.h"
 #include "fit/rgb_fit.h"
 #include "machine/load.h"
+#include "pictures/png_thumbnail.h"
 #include "screen/framing.h"
 #include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
@@ -37,7 +38,11 @@ void check_request(const Request& request) {
              !destination.animates))
             base::error(base::MSG_BAD_DESTINATION);
     }
-    if (!request.destination.empty() && destination_exists(request.destination))
+    // A thumbnail is a PNG file; a file manager may have made it already, empty, for it.
+    if (request.options.thumbnail != 0 && request.destination_kind != KIND_PNG)
+        base::error(base::MSG_BAD_DESTINATION);
+    if (!request.destination.empty() && destination_exists(request.destination) &&
+        !(request.options.thumbnail != 0 && is_empty_file(request.destination)))
         base::fatal(base::MSG_DESTINATION_EXISTS, request.destination);
 }
 
@@ -172,9 +177,17 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     }
 
     // The destination is created only now, when the source has been read in full.
-    const KindRow& destination_row = kind_row(request.destination_kind);
-    write_new_file(request.destination, destination_row.write(screen, border_colour, options,
-                                                              screen::written_size(options)));
+    if (options.thumbnail != 0) {
+        auto bytes = pictures::write_png_thumbnail(screen, border_colour, options);
+        if (is_empty_file(request.destination))
+            write_into_empty_file(request.destination, bytes);
+        else
+            write_new_file(request.destination, bytes);
+    } else {
+        const KindRow& destination_row = kind_row(request.destination_kind);
+        write_new_file(request.destination, destination_row.write(screen, border_colour, options,
+                                                                  screen::written_size(options)));
+    }
     drain_terminal_input();
     return 0;
 }

@@ -22,6 +22,11 @@ bool destination_exists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+bool is_empty_file(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
 namespace {
 
 // How an attempt to write the destination ended.
@@ -153,6 +158,21 @@ void write_new_file(const std::string& path, std::span<const std::uint8_t> bytes
     if (outcome == Outcome::exists)
         base::fatal(base::MSG_DESTINATION_EXISTS, path);
     if (outcome != Outcome::written)
+        base::fatal(base::MSG_CREATE_DESTINATION, path);
+}
+
+void write_into_empty_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // No O_CREAT and no O_TRUNC: the file must be there, and what is checked empty is written.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        base::fatal(base::MSG_CREATE_DESTINATION, path);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+        (void)::close(descriptor);
+        base::fatal(base::MSG_DESTINATION_EXISTS, path);
+    }
+    const bool written = write_all(descriptor, bytes, system_file_calls());
+    if (::close(descriptor) != 0 || !written)
         base::fatal(base::MSG_CREATE_DESTINATION, path);
 }
 

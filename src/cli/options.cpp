@@ -28,6 +28,22 @@ bool set_scale(screen::Options& options, std::string_view value) {
     return true;
 }
 
+// A whole number from MIN_THUMBNAIL_SIDE to MAX_THUMBNAIL_SIDE, in decimal digits alone.
+bool set_thumbnail(screen::Options& options, std::string_view value) {
+    if (value.empty() || value.size() > 4 || value[0] == '0')
+        return false;
+    int side = 0;
+    for (char digit : value) {
+        if (digit < '0' || digit > '9')
+            return false;
+        side = side * 10 + (digit - '0');
+    }
+    if (side < screen::MIN_THUMBNAIL_SIDE || side > screen::MAX_THUMBNAIL_SIDE)
+        return false;
+    options.thumbnail = side;
+    return true;
+}
+
 bool set_dither(screen::Options& options, std::string_view value) {
     constexpr std::array<std::pair<std::string_view, screen::Dither>, 4> modes{{
         {"none", screen::Dither::none},
@@ -68,6 +84,8 @@ const std::array<OptionRow, 11> OPTIONS{{
      Action::job, set_dither},
     {"--load", "", "carga la cinta en un Spectrum aunque tenga un bloque de pantalla", Action::job,
      set_field<&screen::Options::load>},
+    {"--thumbnail", "N", "miniatura PNG con borde de N pixeles de lado como mucho (1 a 4096)",
+     Action::job, set_thumbnail},
     {"--terminal", "", "muestra ORIGEN en el terminal aunque se pueda abrir una ventana",
      Action::job, set_field<&screen::Options::viewer, screen::Viewer::terminal>},
     {"--help", "", "muestra esta ayuda y termina", Action::help, nullptr},
