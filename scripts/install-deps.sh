@@ -15,6 +15,8 @@ packages=(
     libspng-dev libspng0 libturbojpeg0-dev libturbojpeg0  # PNG and JPEG sources
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
     libz80ex-dev                                  # a second Z80 emulator the core is compared with
+    gettext                                       # msgfmt, which compiles the message catalogues
+    zsh fish                                      # the completions for them and their test
 )
 missing=()
 for package in "${packages[@]}"; do
