@@ -128,9 +128,9 @@ TEST(Documentation, TheCompletionOffersTheKindsOfEachPosition) {
     EXPECT_EQ(words_of(completion, R"(\*\) pattern='@\(([^)]*)\))", '|'), sets.all_destinations);
 }
 
-// An option as zsh's _arguments names it: '--scale=[...]', '--border[...]', {-b,-B}'[...]'.
+// An option as zsh's _arguments names it: '--scale=[...]', '(- *)--version[...]', {-b,-B}'[...]'.
 bool zsh_offers(const std::string& completion, std::string_view name) {
-    return std::regex_search(completion, std::regex("['{,]" + std::string(name) + "[,}=\\[]"));
+    return std::regex_search(completion, std::regex("['{,)]" + std::string(name) + "[,}=\\[]"));
 }
 
 // An option as fish's complete names it: "-s b" or "-l scale".
