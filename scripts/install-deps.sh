@@ -6,6 +6,7 @@ packages=(
     cppcheck valgrind
     libdeflate-dev zlib1g-dev                     # PNG compression, SZX pages (both linked in whole)
     imagemagick python3-pil fuse-emulator-utils   # independent readers and writers
+    libdsk-utils cpmtools                         # +3 and CPC disk images made by others
     pngcheck optipng giflib-tools                 # PNG and GIF checkers, PNG size reference
     libsdl2-dev xvfb xdotool x11-utils            # the viewer and its end-to-end test
     libminizip-dev                                # ZIP sources (linked in whole)
@@ -14,6 +15,7 @@ packages=(
     libgif-dev hyperfine                          # benchmarks against peers
     libspng-dev libspng0 libturbojpeg0-dev libturbojpeg0  # PNG and JPEG sources
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
+    libspectrum-dev                               # the tape signal compared with Fuse's library (tests)
     libz80ex-dev                                  # a second Z80 emulator the core is compared with
     gettext                                       # msgfmt, which compiles the message catalogues
     zsh fish                                      # the completions for them and their test

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "machine/tape.h"
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
@@ -13,5 +14,9 @@ namespace mirva::containers {
 /// block that runs past the end, a DATA block whose data do not fit in it, or more than
 /// MAX_TAPE_BLOCKS blocks.
 screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path);
+
+/// Takes a PZX tape, version 1; returns its blocks. Fails with "Error leyendo del fichero %s" as
+/// read_pzx_screen does, and for a PAUS block shorter than its length field.
+machine::Tape read_pzx_tape(base::ByteSource& source, std::string_view path);
 
 }  // namespace mirva::containers

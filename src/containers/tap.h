@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "machine/tape.h"
 #include "screen/options.h"
 #include "screen/screen_image.h"
 
@@ -22,6 +23,10 @@ inline constexpr std::size_t TAP_FILE_BYTES = 6937;
 /// Takes a tape; returns the screen of its first 6914-byte block. Fails with "EL TAP no tiene
 /// ninguna pantalla" or "Error leyendo del fichero %s".
 screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path);
+
+/// Takes a tape; returns its blocks, each played at the ROM's timings with a second's pause.
+/// Fails with "Error leyendo del fichero %s" for a block cut short or a file that cannot be read.
+machine::Tape read_tap_tape(base::ByteSource& source, std::string_view path);
 
 /// Returns the 6937 bytes of a two-block tape holding the screen, with its checksums.
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen);

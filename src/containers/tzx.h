@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "machine/tape.h"
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
@@ -25,5 +26,12 @@ inline constexpr std::uint64_t MAX_TAPE_BLOCKS = 1'000'000;
 /// end, or more than MAX_TAPE_BLOCKS blocks.
 screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour);
+
+/// Takes a TZX tape, version 1; returns its blocks. Fails with "Error leyendo del fichero %s" for
+/// a file that is not a TZX tape, a block that runs past the end or whose fields do not hold
+/// together (a CSW block of no sample rate or an unknown compression, generalized data whose
+/// tables run past the block or name a symbol that is not in them), or more than
+/// MAX_TAPE_BLOCKS blocks.
+machine::Tape read_tzx_tape(base::ByteSource& source, std::string_view path);
 
 }  // namespace mirva::containers

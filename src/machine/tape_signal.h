@@ -32,6 +32,9 @@ public:
     /// Whether the deck has stopped at a stop block (or a stop-if-48K block on a 48K machine);
     /// play() starts it again.
     bool stopped() const;
+    /// Once next_edge has answered NO_EDGE: the T-state at which the deck stops or the tape
+    /// ends (ended() and stopped() say which once that time has been asked about).
+    std::uint64_t halt_time() const;
     void play(std::uint64_t now);
     /// When the next sound at or after now is a data block that the ROM's loader reads (its
     /// pilot, sync and bit pulses near the ROM's own), its bytes, flag byte first; the tape then

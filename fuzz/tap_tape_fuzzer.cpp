@@ -1,0 +1,16 @@
+#include <cstdint>
+
+#include "base/failure.h"
+#include "containers/tap.h"
+#include "play_tape.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace mirva;
+    base::MemorySource source({data, size});
+    try {
+        const machine::Tape tape = containers::read_tap_tape(source, "fuzz");
+        fuzz::play_tape(tape, size % 2 == 0);
+    } catch (const base::Failure&) {
+    }  // Rejection is fine; anything else escaping is a bug.
+    return 0;
+}
