@@ -1,7 +1,7 @@
 # fish completion for mirva: the options, then file names of the kinds that fit the position.
 
 # The kinds each position takes, in any letter case.
-set -g __mirva_sources scr tap sp sna sit z80 slt szx tzx pzx gif pcx png jpg jpeg zip gz
+set -g __mirva_sources scr tap sp sna sit z80 slt szx tzx pzx trd scl dsk gif pcx png jpg jpeg zip gz
 set -g __mirva_picture_sources gif pcx png jpg jpeg
 set -g __mirva_screen_destinations scr tap
 set -g __mirva_destinations scr tap gif pcx png
