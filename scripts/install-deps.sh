@@ -24,6 +24,8 @@ developer_packages=(
     shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin  # MIME types, thumbnails
     parallel rsync openssh-server                 # the collection recipe across two hosts
     libz80ex-dev                                  # a second Z80 emulator the core is compared with
+    gettext                                       # msgfmt, which compiles the message catalogues
+    zsh fish                                      # the completions for them and their test
 )
 packages=("${user_packages[@]}")
 [[ ${1:-} == user ]] || packages+=("${developer_packages[@]}")

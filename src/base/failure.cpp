@@ -1,5 +1,7 @@
 #include "base/failure.h"
 
+#include "base/messages.h"
+
 namespace mirva::base {
 
 std::string format_message(std::string_view format, std::string_view text) {
@@ -20,7 +22,7 @@ std::string format_message(std::string_view format, std::string_view text) {
 }
 
 void fatal(std::string_view format, std::string_view text) {
-    throw Failure(format_message(format, text));
+    throw Failure(format_message(translate(format), text));
 }
 
 void fatal(std::string_view format, std::string_view text, std::string_view reason) {
@@ -28,7 +30,7 @@ void fatal(std::string_view format, std::string_view text, std::string_view reas
 }
 
 void error(std::string_view message) {
-    throw Failure(std::string(message));
+    throw Failure(std::string(translate(message)));
 }
 
 void require(bool holds) {

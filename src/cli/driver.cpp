@@ -7,6 +7,7 @@
 #include "base/failure.h"
 #include "base/file_source.h"
 #include "cli/arguments.h"
+#include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
 #include "display/viewers.h"
@@ -104,6 +105,8 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         print(version_text());
         return 0;
     }
+    if (request.batch_kind != KIND_NONE)
+        return run_batch(request, open_display);
     const screen::Options& options = request.options;
     const bool show = request.destination.empty();
     const bool archive = family_of(request.source_kind) == FAMILY_ARCHIVE;
