@@ -20,6 +20,10 @@ inline constexpr std::uint64_t OTHER_BANKS_OFFSET = PORT_7FFD_OFFSET + 2;
 static_assert(OTHER_BANKS_OFFSET + 5 * BANK_BYTES == SNA_128K_BYTES);
 static_assert(OTHER_BANKS_OFFSET + 6 * BANK_BYTES == SNA_128K_LONG_BYTES);
 
+// An Amstrad CPC snapshot starts with this; a Spectrum SNA starts with registers.
+inline constexpr std::array<std::uint8_t, 8> CPC_SNAPSHOT_SIGNATURE{'M', 'V', ' ', '-',
+                                                                    ' ', 'S', 'N', 'A'};
+
 inline constexpr std::uint8_t PORT_PAGED_BANK = 0x07;     // Port 0x7FFD: bits 2..0, bank at 0xC000.
 inline constexpr std::uint8_t PORT_SHADOW_SCREEN = 0x08;  // Bit 3: the ULA shows bank 7.
 inline constexpr std::uint8_t SHADOW_SCREEN_BANK = 7;
@@ -46,6 +50,9 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
+    std::array<std::uint8_t, CPC_SNAPSHOT_SIGNATURE.size()> start{};
+    if (source.read_all(start) && start == CPC_SNAPSHOT_SIGNATURE)
+        base::fatal(base::MSG_NOT_SPECTRUM, path);
     FixedOffsetLayout layout = SNA_LAYOUT;
     // A file of any other size, or of unknown size, is a 48K SNA.
     std::optional<std::uint64_t> size = source.size();

@@ -115,6 +115,16 @@ bool read_compressed_screen(base::ByteSource& source, std::uint64_t limit, std::
     }
 }
 
+// True when the 30-byte main header is printable ASCII and white space alone: text, such as
+// an assembler source, and never a snapshot, whose interrupt flip-flops (bytes 27 and 28) are
+// written as 0, 1 or 0xFF.
+bool text_header(std::span<const std::uint8_t> header) {
+    return std::all_of(header.begin(), header.begin() + VERSION_1_BODY_OFFSET,
+                       [](std::uint8_t byte) {
+                           return (byte >= 0x20 && byte <= 0x7E) || (byte >= '\t' && byte <= '\r');
+                       });
+}
+
 }  // namespace
 
 Z80Unpacking unpack_z80_block(std::span<const std::uint8_t> input, bool input_is_last,
@@ -154,6 +164,8 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
     std::array<std::uint8_t, HEADER_AREA_BYTES> header{};
     if (!snapshot.seek(0) || !snapshot.read_all(header))
         base::fatal(base::MSG_READ_SOURCE, path);
+    if (text_header(header))
+        base::fatal(base::MSG_NOT_SPECTRUM, path);
     std::uint8_t flags = header[FLAGS_OFFSET];
     border_colour = static_cast<std::uint8_t>((flags >> FLAGS_BORDER_SHIFT) & BORDER_MASK);
 
