@@ -24,6 +24,7 @@ public:
     bool seek(std::uint64_t offset) override;
     bool skip(std::uint64_t count) override;
     std::optional<std::uint64_t> size() override { return source_.size(); }
+    std::optional<std::uint64_t> file_size() override { return source_.file_size(); }
 
     /// The bytes held from the current position on, filled from the source first when none are
     /// held; empty at the end of the data.

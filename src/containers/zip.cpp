@@ -170,7 +170,10 @@ std::vector<std::uint8_t> read_current(unzFile zip, const unz_file_info64& info,
                                        std::string_view path) {
     if (info.uncompressed_size > MAX_MEMBER_BYTES || unzOpenCurrentFile(zip) != UNZ_OK)
         damaged(path);
+    // The member is held once: room for its claimed size (and the last, empty, read) is taken
+    // at once, so the buffer is never copied to grow; only what is written becomes memory.
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.uncompressed_size) + CHUNK_BYTES);
     while (true) {
         std::span<std::uint8_t> room = member_room(bytes, CHUNK_BYTES, path);
         int count = unzReadCurrentFile(zip, room.data(), static_cast<unsigned>(room.size()));
