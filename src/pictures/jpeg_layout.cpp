@@ -111,7 +111,7 @@ std::uint64_t jpeg_coefficient_bytes(const JpegLayout& layout, int width, int he
         static_cast<std::uint64_t>((width + 8 * most_horizontal - 1) / (8 * most_horizontal));
     const auto mcus_down =
         static_cast<std::uint64_t>((height + 8 * most_vertical - 1) / (8 * most_vertical));
-    constexpr std::uint64_t BLOCK_BYTES = 64 * 2;
+    constexpr std::uint64_t BLOCK_BYTES = std::uint64_t{64} * 2;  // 64 two-byte coefficients.
     std::uint64_t blocks_per_mcu = 0;
     for (int index = 0; index < layout.components; ++index) {
         const auto component = static_cast<std::size_t>(index);

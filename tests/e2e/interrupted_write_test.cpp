@@ -68,10 +68,10 @@ private:
     bool mounted_ = false;
 };
 
-// The name of the first file created in the watched folder within a few seconds, or "".
+// The name of the first file created in the watched folder within two seconds, or "".
 std::string wait_for_creation(int watch) {
     pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, 5000) <= 0)
+    if (::poll(&ready, 1, 2000) <= 0)
         return "";
     alignas(inotify_event) char buffer[4096];
     auto got = ::read(watch, buffer, sizeof buffer);
@@ -137,7 +137,8 @@ TEST_F(InterruptedWrite, LeavesNoTemporaryFileOnAFileSystemWithoutUnnamedFiles) 
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         }
         EXPECT_EQ(temporaries_in(dir / "folder"), std::set<std::string>{});
-        fs::remove(dir / "folder" / "out.pcx");
+        // Through the mount, whose cache of names would still hold it otherwise.
+        fs::remove(dir / "mount" / "out.pcx");
     }
     EXPECT_GT(caught, 0) << "the write was never caught while its file was there";
 }
