@@ -14,6 +14,7 @@ packages=(
     libgif-dev hyperfine                          # benchmarks against peers
     libspng-dev libspng0 libturbojpeg0-dev libturbojpeg0  # PNG and JPEG sources
     python3-numpy python3-scipy python3-skimage   # reference scaling, the measure of the dithering
+    libz80ex-dev                                  # a second Z80 emulator the core is compared with
     bindfs time                                   # a FUSE mount without unnamed files, peak memory
 )
 missing=()

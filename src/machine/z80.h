@@ -8,6 +8,9 @@ namespace mirva::machine {
 
 /// The ports of the machine around the core. Both calls get the T-state at which the port is
 /// read or written, counted as Z80::tstates counts.
+/// That is the first T-state of the instruction's I/O cycle: its start plus 7 in IN A,(n) and
+/// OUT (n),A, plus 8 in IN r,(C) and OUT (C),r, plus 9 in INI/IND and plus 12 in OUTI/OUTD
+/// (and in each pass of their repeating forms).
 class Z80Ports {
 public:
     virtual ~Z80Ports() = default;
@@ -74,7 +77,47 @@ public:
 
 private:
     Z80Ports& ports_;
-    bool after_ei_ = false;  // The instruction just executed was EI: no interrupt yet.
+    // The instruction just executed was EI, or a DD/FD prefix that the next step completes: no
+    // interrupt yet.
+    bool after_ei_ = false;
+    std::uint8_t q_ = 0;           // F if the last instruction set the flags, else 0.
+    std::uint8_t last_q_ = 0;      // q_ as the instruction before left it: SCF and CCF read it.
+    std::int32_t resume_at_ = -1;  // The breakpoint run() stopped before; the next call runs it.
+
+    // The instruction set: z80.cpp runs it, z80_base.cpp holds the unprefixed instructions and
+    // their DD/FD forms (INDEX 0 for HL, 1 for IX, 2 for IY), z80_prefixed.cpp the CB, ED and
+    // DDCB/FDCB ones, z80_alu.h the arithmetic and the flags.
+    void execute_one();
+    template <int INDEX>
+    void execute_base(std::uint8_t opcode);
+    void execute_cb();
+    void execute_ed();
+    void execute_index_cb(std::uint16_t address);
+
+    std::uint8_t peek(std::uint16_t address) const;
+    void poke(std::uint16_t address, std::uint8_t value);
+    std::uint8_t fetch_opcode();
+    std::uint8_t fetch_byte();
+    std::uint16_t fetch_word();
+    std::uint16_t read_word(std::uint16_t address) const;
+    void write_word(std::uint16_t address, std::uint16_t value);
+    void push(std::uint16_t value);
+    std::uint16_t pop();
+    void set_flags(std::uint8_t flags);
+    void set_a(std::uint8_t value);
+
+    template <int OPERATION>
+    void alu(std::uint8_t value);
+    std::uint8_t increment(std::uint8_t value);
+    std::uint8_t decrement(std::uint8_t value);
+    template <int OPERATION>
+    std::uint8_t shift(std::uint8_t value);
+    void bit(int number, std::uint8_t value, std::uint8_t xy_source);
+    std::uint16_t add16(std::uint16_t left, std::uint16_t right);
+    void adc_hl(std::uint16_t value);
+    void sbc_hl(std::uint16_t value);
+    void daa();
+    void accept_interrupt(std::uint16_t target, std::uint8_t cycles);
 };
 
 }  // namespace mirva::machine
