@@ -7,8 +7,9 @@ usage() {
 Usage: convert-tree.sh [OPTION]... [MIRVA OPTION]... FOLDER
 
 Converts, with mirva, every file under FOLDER whose kind mirva reads (by its extension,
-in any letter case: scr tap sp sna sit z80 slt szx tzx pzx gif pcx png jpg jpeg zip gz),
-several at a time, and reports how many were converted, skipped, refused and failed.
+in any letter case: scr tap sp sna sit z80 slt szx tzx pzx trd scl dsk gif pcx png jpg jpeg
+zip gz), several at a time, and reports how many were converted, skipped, refused and
+failed.
 
 Names: the destination's extension is added to the whole name of the source, so that
 game.z80 becomes game.z80.png and game.tap beside it game.tap.png; no two sources give
@@ -205,7 +206,7 @@ main() {
         prune=(-type d -samefile "$into" -prune -o)
     fi
 
-    local -a kinds=(scr tap sp sna sit z80 slt szx tzx pzx gif pcx png jpg jpeg zip gz)
+    local -a kinds=(scr tap sp sna sit z80 slt szx tzx pzx trd scl dsk gif pcx png jpg jpeg zip gz)
     local -a name_tests=()
     local kind
     for kind in "${kinds[@]}"; do

@@ -6,6 +6,7 @@ packages=(
     cppcheck valgrind
     libdeflate-dev zlib1g-dev                     # PNG compression, SZX pages (both linked in whole)
     imagemagick python3-pil fuse-emulator-utils   # independent readers and writers
+    libdsk-utils cpmtools                         # +3 and CPC disk images made by others
     pngcheck optipng giflib-tools                 # PNG and GIF checkers, PNG size reference
     libsdl2-dev xvfb xdotool x11-utils            # the viewer and its end-to-end test
     libminizip-dev                                # ZIP sources (linked in whole)

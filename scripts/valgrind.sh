@@ -22,6 +22,24 @@ cp card.z80 card.slt
 /usr/bin/convert card.gif -resize 300x300 card.wide.gif
 cp testcard.scr card.scr
 cp testcard.sna card.sna
+# Disks: a TR-DOS image and archive with the screen as CODE 16384,6912, and a +3 disk made by
+# libdsk and cpmtools holding it with its PLUS3DOS header.
+python3 - <<'EOF_DISKS'
+screen = open("testcard.scr", "rb").read()
+entry = b"title   C" + (16384).to_bytes(2, "little") + (6912).to_bytes(2, "little") + bytes([27])
+trd = bytearray(4096)
+trd[0:16] = entry + bytes([0, 1])
+trd[0x8E7] = 0x10
+open("card.trd", "wb").write(bytes(trd) + screen + bytes(27 * 256 - 6912))
+scl = b"SINCLAIR" + bytes([1]) + entry + screen + bytes(27 * 256 - 6912)
+open("card.scl", "wb").write(scl + (sum(scl) & 0xFFFFFFFF).to_bytes(4, "little"))
+header = b"PLUS3DOS\x1a\x01\x00" + (128 + 6912).to_bytes(4, "little") + bytes([3])
+header += (6912).to_bytes(2, "little") + (16384).to_bytes(2, "little") + bytes(2)
+header += bytes(127 - len(header))
+open("title.bin", "wb").write(header + bytes([sum(header) & 0xFF]) + screen)
+EOF_DISKS
+dskform -type edsk -format pcw180 card.dsk >/dev/null 2>&1
+cpmcp -f pcw -T edsk card.dsk title.bin 0:title
 
 # The viewers must find no display here.
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -47,6 +65,11 @@ for source in scr tap sp sna sit z80 slt; do
         check 0 -b "card.$source" "out.$destination"
     done
 done
+for source in trd scl dsk; do
+    for destination in scr gif; do
+        check 0 "card.$source" "out.$destination"
+    done
+done
 for source in gif pcx png jpg; do
     for destination in scr tap; do
         check 0 -i "card.$source" "out.$destination"
@@ -68,5 +91,6 @@ head -c 100 card.gif >short.gif && check 1 short.gif out.scr
 head -c 100 card.pcx >short.pcx && check 1 short.pcx out.scr
 head -c 100 card.z80 >short.z80 && check 1 short.z80 out.scr
 head -c 100 card.tap >short.tap && check 1 short.tap out.scr
+head -c 3000 card.dsk >short.dsk && check 1 short.dsk out.scr
 echo "valgrind: $((runs - failures)) passed, $failures failed"
 ((failures == 0))

@@ -33,6 +33,7 @@ inline constexpr std::string_view MSG_LIBRARY_MISSING = "No se encuentra la bibl
 inline constexpr std::string_view MSG_NOT_PNG = "El fichero no es de tipo PNG";
 inline constexpr std::string_view MSG_NOT_JPEG = "El fichero no es de tipo JPEG";
 inline constexpr std::string_view MSG_NOT_SPECTRUM = "El fichero %s no es de un Spectrum";
+inline constexpr std::string_view MSG_DISK_WITHOUT_SCREEN = "El disco no tiene ninguna pantalla";
 
 /// The one exception of the program: it carries the final text of the message, without the
 /// closing line feed. Only main catches it (tests and fuzzers too).

@@ -4,11 +4,14 @@
 
 #include "containers/archive.h"
 #include "containers/fixed_offset.h"
+#include "containers/plus3dos.h"
 #include "containers/pzx.h"
+#include "containers/scl.h"
 #include "containers/scr.h"
 #include "containers/sna.h"
 #include "containers/szx.h"
 #include "containers/tap.h"
+#include "containers/trd.h"
 #include "containers/tzx.h"
 #include "containers/z80.h"
 #include "pictures/gif_reader.h"
@@ -30,13 +33,25 @@ screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, st
     return containers::read_pzx_screen(source, path);
 }
 
+screen::ScreenImage read_trd(base::ByteSource& source, std::string_view path, std::uint8_t&) {
+    return containers::read_trd_screen(source, path);
+}
+
+screen::ScreenImage read_scl(base::ByteSource& source, std::string_view path, std::uint8_t&) {
+    return containers::read_scl_screen(source, path);
+}
+
+screen::ScreenImage read_dsk(base::ByteSource& source, std::string_view path, std::uint8_t&) {
+    return containers::read_dsk_screen(source, path);
+}
+
 template <const containers::FixedOffsetLayout& Layout>
 screen::ScreenImage read_fixed(base::ByteSource& source, std::string_view path,
                                std::uint8_t& border_colour) {
     return containers::read_fixed_offset_screen(source, Layout, path, border_colour);
 }
 
-const std::array<KindRow, 16> KINDS{{
+const std::array<KindRow, 19> KINDS{{
     {FileKind::scr,
      {".SCR"},
      Family::screen,
@@ -107,6 +122,27 @@ const std::array<KindRow, 16> KINDS{{
      nullptr,
      nullptr,
      "cinta PZX: el primer bloque DATA de 6914 bytes"},
+    {FileKind::trd,
+     {".TRD"},
+     Family::snapshot,
+     read_trd,
+     nullptr,
+     nullptr,
+     "disco TR-DOS: la primera pantalla del catalogo"},
+    {FileKind::scl,
+     {".SCL"},
+     Family::snapshot,
+     read_scl,
+     nullptr,
+     nullptr,
+     "archivo SCL de TR-DOS: la primera pantalla del catalogo"},
+    {FileKind::dsk,
+     {".DSK"},
+     Family::snapshot,
+     read_dsk,
+     nullptr,
+     nullptr,
+     "disco de +3 (DSK normal o extendido): la primera pantalla del directorio"},
     {FileKind::gif,
      {".GIF"},
      Family::picture,

@@ -30,6 +30,9 @@ enum class FileKind : std::uint8_t {
     szx,
     tzx,
     pzx,
+    trd,
+    scl,
+    dsk,
     gif,
     pcx,
     png,
@@ -49,6 +52,9 @@ inline constexpr FileKind KIND_SLT = FileKind::slt;
 inline constexpr FileKind KIND_SZX = FileKind::szx;
 inline constexpr FileKind KIND_TZX = FileKind::tzx;
 inline constexpr FileKind KIND_PZX = FileKind::pzx;
+inline constexpr FileKind KIND_TRD = FileKind::trd;
+inline constexpr FileKind KIND_SCL = FileKind::scl;
+inline constexpr FileKind KIND_DSK = FileKind::dsk;
 inline constexpr FileKind KIND_GIF = FileKind::gif;
 inline constexpr FileKind KIND_PCX = FileKind::pcx;
 inline constexpr FileKind KIND_PNG = FileKind::png;
@@ -60,7 +66,7 @@ inline constexpr FileKind KIND_GZ = FileKind::gz;
 enum class Family : std::uint8_t {
     none,
     screen,    // One bare screen: SCR, TAP.
-    snapshot,  // Emulator snapshots and tapes, read only.
+    snapshot,  // Emulator snapshots, tapes and disks, read only.
     picture,   // PC pictures.
     archive,   // Archives: one member is read, and its own kind decides the rest.
 };

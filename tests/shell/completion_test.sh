@@ -5,7 +5,7 @@ completion=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch a.scr b.GIF c.pcx d.z80 e.txt f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz m.gz.txt n.JPEG
+touch a.scr b.GIF c.pcx d.z80 e.txt f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz m.gz.txt n.JPEG o.Trd p.dsk
 mkdir sub
 source "$completion"
 failures=0
@@ -26,7 +26,7 @@ expect() {  # expected, words...
         failures=$((failures + 1))
     fi
 }
-expect "a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz n.JPEG sub/ " mirva ""
+expect "a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz n.JPEG o.Trd p.dsk sub/ " mirva ""
 expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --help --resize --scale= --terminal --version -b -i " mirva -
 expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --resize --scale= --terminal -i " mirva -b -
 expect "--border --flash --resize --scale= --terminal -b " mirva --dither=floyd -i -
@@ -42,5 +42,6 @@ expect "" mirva a.scr b.gif ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva h.TZX ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva -b i.pzx ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva k.zip ""
-echo "$((17 - failures)) passed, $failures failed"
+expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva o.Trd ""
+echo "$((18 - failures)) passed, $failures failed"
 ((failures == 0))

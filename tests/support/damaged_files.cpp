@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "support/archive_files.h"
+#include "support/disk_images.h"
 #include "support/driver_run.h"
 #include "support/snapshot_128k.h"
 #include "support/szx_file.h"
@@ -49,9 +50,9 @@ std::vector<std::uint8_t> card_bytes() {
 }  // namespace
 
 const std::vector<std::string>& every_source_kind() {
-    static const std::vector<std::string> kinds{"scr", "sp",  "sna", "sna128", "sit",   "z80",
-                                                "slt", "szx", "tap", "tzx",    "pzx",   "gif",
-                                                "pcx", "png", "jpg", "zip",    "scr.gz"};
+    static const std::vector<std::string> kinds{
+        "scr", "sp",  "sna", "sna128", "sit", "z80", "slt", "szx", "tap", "tzx",
+        "pzx", "trd", "scl", "dsk",    "gif", "pcx", "png", "jpg", "zip", "scr.gz"};
     return kinds;
 }
 
@@ -69,6 +70,23 @@ std::vector<std::uint8_t> valid_file(const std::string& kind, const TemporaryDir
         return python_gzip(card_bytes());
     if (kind == "sna")
         return make_sna(card, 2);
+    if (kind == "trd" || kind == "scl") {
+        // A BASIC loader, a deleted file and a CODE file before the screen.
+        const std::vector<TrdosFile> files{{"boot", 'B', 40, Bytes(40, 0x0D)},
+                                           {"\x01"
+                                            "ld",
+                                            'C', 16384, card_bytes()},
+                                           {"code", 'C', 32768, Bytes(700, 0xC9)},
+                                           {"title", 'C', 16384, card_bytes()}};
+        return kind == "trd" ? trd_image(files) : scl_image(files);
+    }
+    if (kind == "dsk") {
+        // An extended image of a +3 disk: a loader, a headerless file, then the screen.
+        return dsk_image({{"DISK", "", plus3dos_file(0, 10, Bytes(300, 0x0D))},
+                          {"NOTES", "TXT", Bytes(200, 'a')},
+                          {"TITLE", "", plus3dos_file(3, 16384, card_bytes())}},
+                         {true});
+    }
     if (kind == "sna128")  // Bank 7 shown and paged at 0xC000.
         return make_sna_128(make_banks(card), 2, 0x1F);
     if (kind == "szx") {
@@ -118,10 +136,11 @@ std::vector<std::uint8_t> valid_file(const std::string& kind, const TemporaryDir
 std::set<std::string> program_messages(const std::string& source, const std::string& target) {
     using namespace base;
     std::set<std::string> messages;
-    for (auto message : {MSG_READ_SOURCE, MSG_OPEN_SOURCE, MSG_READ_DATA, MSG_NOT_GIF, MSG_NOT_PCX,
-                         MSG_NOT_PNG, MSG_NOT_JPEG, MSG_TAP_WITHOUT_SCREEN, MSG_TZX_WITHOUT_SCREEN,
-                         MSG_PZX_WITHOUT_SCREEN, MSG_UNSUPPORTED_FEATURE, MSG_PICTURE_TOO_LARGE,
-                         MSG_NO_MEMORY, MSG_ARCHIVE_WITHOUT_SCREEN}) {
+    for (auto message :
+         {MSG_READ_SOURCE, MSG_OPEN_SOURCE, MSG_READ_DATA, MSG_NOT_GIF, MSG_NOT_PCX, MSG_NOT_PNG,
+          MSG_NOT_JPEG, MSG_TAP_WITHOUT_SCREEN, MSG_TZX_WITHOUT_SCREEN, MSG_PZX_WITHOUT_SCREEN,
+          MSG_UNSUPPORTED_FEATURE, MSG_PICTURE_TOO_LARGE, MSG_NO_MEMORY, MSG_ARCHIVE_WITHOUT_SCREEN,
+          MSG_DISK_WITHOUT_SCREEN, MSG_NOT_SPECTRUM}) {
         messages.insert(format_message(message, source) + "\n");
     }
     messages.insert(format_message(MSG_CREATE_DESTINATION, target) + "\n");

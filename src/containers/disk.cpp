@@ -1,0 +1,52 @@
+#include "containers/disk.h"
+
+#include <algorithm>
+
+#include "base/failure.h"
+#include "screen/screen_image.h"
+
+namespace mirva::containers {
+
+namespace {
+
+bool equal_letters(std::string_view text, std::string_view upper) {
+    return std::equal(text.begin(), text.end(), upper.begin(), upper.end(), [](char a, char b) {
+        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+    });
+}
+
+bool has_screen_name(const DiskFile& file) {
+    return equal_letters(file.name, "SCREEN$") || equal_letters(file.type, "SCR") ||
+           file.type == "$";
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_disk_screen(std::span<const DiskFile> files) {
+    auto code_screen = std::find_if(files.begin(), files.end(), [](const DiskFile& file) {
+        return file.code && file.start == SCREEN_START && file.length == screen::SCREEN_BYTES;
+    });
+    if (code_screen != files.end())
+        return static_cast<std::size_t>(code_screen - files.begin());
+    auto named_screen = std::find_if(files.begin(), files.end(), [](const DiskFile& file) {
+        return file.length == screen::SCREEN_BYTES && has_screen_name(file);
+    });
+    if (named_screen != files.end())
+        return static_cast<std::size_t>(named_screen - files.begin());
+    return std::nullopt;
+}
+
+void read_disk_bytes(base::ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> out,
+                     std::string_view path) {
+    if (!source.seek(offset))
+        base::fatal(base::MSG_READ_SOURCE, path);
+    base::read_exact(source, out, base::MSG_READ_SOURCE, path);
+}
+
+std::string trim_disk_name(std::span<const std::uint8_t> bytes) {
+    std::string name(bytes.begin(), bytes.end());
+    name.erase(name.find_last_not_of(' ') + 1);  // npos + 1 is 0: all spaces leave nothing.
+    return name;
+}
+
+}  // namespace mirva::containers
