@@ -26,6 +26,7 @@ developer_packages=(
     libz80ex-dev                                  # a second Z80 emulator the core is compared with
     gettext                                       # msgfmt, which compiles the message catalogues
     zsh fish                                      # the completions for them and their test
+    bindfs time                                   # a FUSE mount without unnamed files, peak memory
 )
 packages=("${user_packages[@]}")
 [[ ${1:-} == user ]] || packages+=("${developer_packages[@]}")

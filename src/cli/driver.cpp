@@ -129,7 +129,8 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         // messages name the archive.
         request.source_kind = member_kind(member->name);
         check_request(request);
-        source = &member_source.emplace(member->bytes);
+        // What the member's reader may take is measured against the archive's size.
+        source = &member_source.emplace(member->bytes, file->size());
     }
 
     const KindRow& source_row = kind_row(request.source_kind);

@@ -38,7 +38,9 @@ const FileCalls& system_file_calls();
 /// and closed, gives it the destination's name, never replacing anything that stands there.
 /// Fails with "Ya existe el fichero %s" when the path appeared meanwhile and with "Error
 /// creando el fichero %s" when the file cannot be created, written whole or closed; either way
-/// nothing is left, neither under the destination's name nor under a temporary one.
+/// nothing is left, neither under the destination's name nor under a temporary one. SIGINT,
+/// SIGTERM, SIGHUP or SIGQUIT meanwhile (unless ignored) remove the temporary file, then end the
+/// process as the signal does by default.
 void write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                     const FileCalls& calls = system_file_calls());
 
