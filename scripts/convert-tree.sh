@@ -101,6 +101,18 @@ convert_batch() {
         # prints a control character of a name as '?'.
         message=${message//"${destination_argument//[[:cntrl:]]/?}"/NAME}
         message=${message//"${source_argument//[[:cntrl:]]/?}"/NAME}
+        # It prints other characters as '?' too (bytes that are not UTF-8, bidirectional
+        # controls): whatever stands in the place of the name in a message that holds one is it.
+        if [[ $message != *$'\n'* ]]; then
+            for prefix in "Ya existe el fichero " "Error creando el fichero " \
+                "Error abriendo el fichero " "Error leyendo del fichero "; do
+                [[ $message == "$prefix"* ]] && message="${prefix}NAME"
+            done
+            [[ $message == "El archivo "*" no contiene ninguna pantalla ni imagen" ]] &&
+                message="El archivo NAME no contiene ninguna pantalla ni imagen"
+            [[ $message == "El fichero "*" no es de un Spectrum" ]] &&
+                message="El fichero NAME no es de un Spectrum"
+        fi
         if ((status != 1)); then
             category=failed
             message="mirva ended with status $status${message:+: ${message%%$'\n'*}}"

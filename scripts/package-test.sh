@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user meets it: the libraries mirva opens only when
-# needed are recommended, not required; installed without them (they are hidden in a private
+# needed are recommended, not required; lintian finds neither error nor warning in it; installed
+# without them (they are hidden in a private
 # mount namespace, as if never installed), every kind that needs none converts and the rest say
-# which library is missing; with them, every kind converts; the manual page and completion are
-# in place; and the package removes cleanly.
+# which library is missing; with them, every kind converts; the manual page, completion,
+# copyright, MIME types and thumbnailer are in place; and the package removes cleanly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${MIRVA_BUILD_DIR:-build}
@@ -35,6 +36,14 @@ declare -A opened=(
     [libspng0]=libspng.so.0
     [libturbojpeg0]=libturbojpeg.so.0
 )
+# Debian's own checks of a package, every tag of a warning or worse a failure.
+if command -v lintian >/dev/null; then
+    check "lintian finds no error or warning" lintian --fail-on error,warning --info "$package"
+else
+    echo "package-test: lintian is not installed; the package is not checked by it" >&2
+    failed=$((failed + 1))
+fi
+
 recommends=$(dpkg-deb -f "$package" Recommends)
 depends=$(dpkg-deb -f "$package" Depends)
 for name in "${!opened[@]}"; do
@@ -44,7 +53,11 @@ done
 
 apt-get install -y -qq --no-install-recommends "./$package" >/dev/null
 trap 'apt-get remove -y -qq mirva >/dev/null 2>&1 || true' EXIT
-check "manual page installed" test -f /usr/share/man/man1/mirva.1
+check "manual page installed" test -f /usr/share/man/man1/mirva.1.gz
+check "copyright installed" cmp -s /usr/share/doc/mirva/copyright debian/copyright
+check "MIME types installed" test -f /usr/share/mime/packages/mirva.xml
+check "MIME types compiled" grep -q x-spectrum-tzx /usr/share/mime/types
+check "thumbnailer installed" test -f /usr/share/thumbnailers/mirva.thumbnailer
 check "completion installed" test -f /usr/share/bash-completion/completions/mirva
 check "collection script installed" test -x /usr/share/mirva/convert-tree.sh
 check "version" test "$(/usr/bin/mirva --version)" = "mirva $(dpkg-deb -f "$package" Version)"

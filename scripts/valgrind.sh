@@ -76,6 +76,11 @@ for source in gif pcx png jpg; do
     done
 done
 check 0 --resize card.wide.gif out.scr
+# Thumbnails, averaged below a whole scale and indexed at one, and into an empty file.
+check 0 --thumbnail=128 card.sna out.png
+check 0 --thumbnail=1024 card.z80 out.png
+: >out.png
+check 0 --thumbnail=256 card.scr out.png
 # The viewers with no display to open, and the refusals.
 check 1 card.sna
 check 1 card.gif

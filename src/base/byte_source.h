@@ -21,6 +21,9 @@ public:
     virtual bool skip(std::uint64_t count) = 0;
     /// The whole size in bytes, or nothing when it cannot be known.
     virtual std::optional<std::uint64_t> size() = 0;
+    /// The size of the file the bytes come from, which the memory a reader may take is measured
+    /// against (reader_budget): the size, or for an archive's member the archive's.
+    virtual std::optional<std::uint64_t> file_size() { return size(); }
 
     /// Reads exactly out.size() bytes; false when fewer arrive (end of data or a read error).
     bool read_all(std::span<std::uint8_t> out) { return read(out) == out.size(); }
@@ -39,18 +42,23 @@ constexpr std::uint32_t little_endian_32(std::span<const std::uint8_t> bytes,
            (static_cast<std::uint32_t>(little_endian_16(bytes, offset + 2)) << 16);
 }
 
-/// A source over bytes held in memory; the bytes must outlive it.
+/// A source over bytes held in memory; the bytes must outlive it. The bytes of an archive's
+/// member give the archive's size as their file_size.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit MemorySource(std::span<const std::uint8_t> bytes,
+                          std::optional<std::uint64_t> file_size = std::nullopt)
+        : bytes_(bytes), file_size_(file_size.value_or(bytes.size())) {}
     std::size_t read(std::span<std::uint8_t> out) override;
     bool seek(std::uint64_t offset) override;
     bool skip(std::uint64_t count) override;
     std::optional<std::uint64_t> size() override { return bytes_.size(); }
+    std::optional<std::uint64_t> file_size() override { return file_size_; }
 
 private:
     std::span<const std::uint8_t> bytes_;
     std::uint64_t position_ = 0;  // May lie past the end, as a file position may.
+    std::uint64_t file_size_ = 0;
 };
 
 }  // namespace mirva::base

@@ -34,6 +34,7 @@ inline constexpr std::string_view MSG_NOT_PNG = "El fichero no es de tipo PNG";
 inline constexpr std::string_view MSG_NOT_JPEG = "El fichero no es de tipo JPEG";
 inline constexpr std::string_view MSG_NOT_SPECTRUM = "El fichero %s no es de un Spectrum";
 inline constexpr std::string_view MSG_DISK_WITHOUT_SCREEN = "El disco no tiene ninguna pantalla";
+inline constexpr std::string_view MSG_ROM_MISSING = "No se encuentra la ROM %s";
 
 /// The one exception of the program: it carries the final text of the message, without the
 /// closing line feed, and the reason it was raised, which is never printed: it tells tests
@@ -65,7 +66,9 @@ private:
 void require(bool holds);
 
 /// Returns the format with its first "%s" replaced by text (a format without one is unchanged).
-/// Control characters in text (bytes below 0x20, and 0x7F) become '?', so that a message is
+/// Control characters in text (below 0x20, 0x7F and the C1 controls U+0080-U+009F), the
+/// bidirectional controls U+202A-U+202E and U+2066-U+2069, the line and paragraph separators
+/// and every byte that is not part of well-formed UTF-8 become '?' each, so that a message is
 /// always one line and no file name can send an escape sequence to the terminal.
 std::string format_message(std::string_view format, std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/failure.h"
+#include "base/messages.h"
 
 namespace mirva::base {
 
@@ -63,7 +64,7 @@ std::unique_ptr<FileSource> open_source(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        fatal(MSG_OPEN_SOURCE, path);
+        fatal(MSG_OPEN_SOURCE, path, errno);
     struct stat status {};
     bool readable =
         ::fstat(descriptor, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));

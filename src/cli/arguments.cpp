@@ -1,8 +1,10 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <bitset>
 
 #include "base/failure.h"
+#include "base/usage_messages.h"
 #include "cli/usage.h"
 
 namespace mirva::cli {
@@ -33,13 +35,52 @@ bool take_option(std::string_view argument, Request& request, std::bitset<32>& s
         return false;
     auto index = static_cast<std::size_t>(row - option_table().data());
     // Each option at most once; a value exactly where the option takes one.
-    if (seen.test(index) || has_value != !row->value_name.empty())
-        usage();
+    if (seen.test(index))
+        usage(base::MSG_REPEATED_OPTION, argument);
+    if (has_value != !row->value_name.empty())
+        usage(has_value ? base::MSG_UNEXPECTED_VALUE : base::MSG_MISSING_VALUE, name);
     seen.set(index);
     request.action = row->action;
     if (row->set != nullptr && !row->set(request.options, value))
-        usage();
+        usage(base::MSG_BAD_OPTION_VALUE, argument);
     return true;
+}
+
+// Takes --to=KIND and --into=DIR, which only a run over many sources has; false for any other
+// argument.
+bool take_batch_option(std::string_view argument, Request& request) {
+    for (std::string_view name : {"--to", "--into"}) {
+        if (!argument.starts_with(name))
+            continue;
+        std::string_view rest = argument.substr(name.size());
+        if (rest.empty())
+            usage(base::MSG_MISSING_VALUE, argument);
+        if (rest[0] != '=')
+            continue;
+        std::string value(rest.substr(1));
+        if (name == "--into") {
+            if (!request.into.empty())
+                usage(base::MSG_REPEATED_OPTION, argument);
+            if (value.empty())
+                usage(base::MSG_BAD_OPTION_VALUE, argument);
+            request.into = value;
+            return true;
+        }
+        if (request.batch_kind != KIND_NONE)
+            usage(base::MSG_REPEATED_OPTION, argument);
+        std::string extension = "." + value;
+        FileKind kind = value.find('.') == std::string::npos
+                            ? kind_of_extension(upcase_ascii(extension))
+                            : KIND_NONE;
+        if (kind == KIND_NONE || kind_row(kind).write == nullptr)
+            usage(base::MSG_BAD_OPTION_VALUE, argument);
+        request.batch_kind = kind;
+        request.batch_extension = "." + value;
+        for (char& byte : request.batch_extension)
+            byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -82,21 +123,38 @@ Request parse_arguments(std::span<const std::string> arguments) {
     bool has_destination = false;
     std::bitset<32> seen;
     static_assert(32 >= 6, "one bit per option");
+    // With --to every file is a source, wherever --to stands.
+    const bool many_sources =
+        std::any_of(arguments.begin(), arguments.end(),
+                    [](const std::string& argument) { return argument.starts_with("--to="); });
     for (const auto& whole : arguments) {
         std::string_view argument = up_to_nul(whole);
         if (argument.size() > MAX_ARGUMENT_LENGTH)
             base::error(base::MSG_ARGUMENT_TOO_LONG);
+        if (argument == "-h" || argument == "-H") {
+            request.action = Action::help;  // -h is --help, in every language.
+            return request;
+        }
         if (argument.starts_with("--")) {
+            if (take_batch_option(argument, request))
+                continue;
             // Every argument that starts with two dashes is an option, known or not.
             if (!take_option(argument, request, seen))
-                usage();
+                usage(base::MSG_UNKNOWN_OPTION, argument);
             if (request.action != Action::job)
                 return request;
+            request.option_arguments.emplace_back(argument);
             continue;
         }
-        if (take_option(argument, request, seen))
+        if (take_option(argument, request, seen)) {
+            request.option_arguments.emplace_back(argument);
             continue;
+        }
         FileKind kind = classify_argument(argument);
+        if (many_sources && kind != KIND_NONE && is_source_kind(kind)) {
+            request.sources.emplace_back(argument);
+            continue;
+        }
         if (kind != KIND_NONE && !has_source && is_source_kind(kind)) {
             request.source = std::string(argument);
             request.source_kind = kind;
@@ -105,10 +163,22 @@ Request parse_arguments(std::span<const std::string> arguments) {
             request.destination = std::string(argument);
             request.destination_kind = kind;
             has_destination = true;
+        } else if (kind == KIND_NONE) {
+            usage(argument.starts_with("-") ? base::MSG_UNKNOWN_OPTION : base::MSG_UNKNOWN_KIND,
+                  argument);
+        } else if (!has_source || many_sources) {
+            usage(base::MSG_NOT_READ_KIND, argument);
         } else {
-            usage();  // An argument of no known kind, a kind that is never read, or a third file.
+            usage(base::MSG_EXTRA_FILE, argument);
         }
     }
+    if (many_sources) {
+        if (request.sources.empty())
+            usage();
+        return request;
+    }
+    if (!request.into.empty())
+        usage(base::MSG_INTO_WITHOUT_TO, "--into=" + request.into);
     if (!has_source)
         usage();
     return request;

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/kinds.h"
 #include "cli/options.h"
@@ -39,6 +40,12 @@ struct Request {
     std::string destination;  // Empty when there is none.
     FileKind destination_kind = KIND_NONE;
     screen::Options options;
+    /// With --to=KIND, every file named is a source, converted into one of that kind.
+    FileKind batch_kind = KIND_NONE;
+    std::string batch_extension;  // KIND as given, in lower case and with its dot: ".png".
+    std::string into;             // --into=DIR; empty when the destinations go beside sources.
+    std::vector<std::string> sources;
+    std::vector<std::string> option_arguments;  // The other options, as given, for each source.
 };
 
 /// Takes the arguments (without the program name) in order; the first one that is not allowed

@@ -7,6 +7,7 @@
 #include "base/failure.h"
 #include "base/file_source.h"
 #include "cli/arguments.h"
+#include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
 #include "display/viewers.h"
@@ -14,6 +15,8 @@
 #include "fit/dither.h"
 #include "fit/fit.h"
 #include "fit/rgb_fit.h"
+#include "machine/load.h"
+#include "pictures/png_thumbnail.h"
 #include "screen/framing.h"
 #include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
@@ -36,7 +39,11 @@ void check_request(const Request& request) {
              !destination.animates))
             base::error(base::MSG_BAD_DESTINATION);
     }
-    if (!request.destination.empty() && destination_exists(request.destination))
+    // A thumbnail is a PNG file; a file manager may have made it already, empty, for it.
+    if (request.options.thumbnail != 0 && request.destination_kind != KIND_PNG)
+        base::error(base::MSG_BAD_DESTINATION);
+    if (!request.destination.empty() && destination_exists(request.destination) &&
+        !(request.options.thumbnail != 0 && is_empty_file(request.destination)))
         base::fatal(base::MSG_DESTINATION_EXISTS, request.destination);
 }
 
@@ -72,6 +79,28 @@ int show_dithered(const DisplayOpener& open_display, const screen::Options& opti
     });
 }
 
+// The screen of a tape: that of its screen block, or (with --load, or when it has none) the one
+// that loading it on a Spectrum leaves.
+screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
+                                const std::string& path, bool load, std::uint8_t& border_colour) {
+    if (!load) {
+        if (std::optional<screen::ScreenImage> found =
+                row.find_tape_screen(source, path, border_colour))
+            return *found;
+    }
+    // What is not a regular file holds no tape.
+    if (!source.size())
+        base::error(row.no_screen);
+    if (!source.seek(0))
+        base::fatal(base::MSG_READ_SOURCE, path);
+    const machine::Tape tape = row.read_tape(source, path);
+    std::optional<machine::LoadOutcome> loaded = machine::load_tape_screen(tape);
+    if (!loaded)
+        base::error(row.no_screen);
+    border_colour = loaded->border_colour;
+    return loaded->screen;
+}
+
 void print(const std::string& text) {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
@@ -90,6 +119,8 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         print(version_text());
         return 0;
     }
+    if (request.batch_kind != KIND_NONE)
+        return run_batch(request, open_display);
     const screen::Options& options = request.options;
     const bool show = request.destination.empty();
     const bool archive = family_of(request.source_kind) == FAMILY_ARCHIVE;
@@ -112,14 +143,17 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         // messages name the archive.
         request.source_kind = member_kind(member->name);
         check_request(request);
-        source = &member_source.emplace(member->bytes);
+        // What the member's reader may take is measured against the archive's size.
+        source = &member_source.emplace(member->bytes, file->size());
     }
 
     const KindRow& source_row = kind_row(request.source_kind);
     std::uint8_t border_colour = 0;
     screen::ScreenImage screen{};
     if (source_row.read_screen != nullptr) {
-        screen = source_row.read_screen(*source, request.source, border_colour);
+        screen = source_row.read_tape != nullptr
+                     ? tape_screen(source_row, *source, request.source, options.load, border_colour)
+                     : source_row.read_screen(*source, request.source, border_colour);
         if (show) {
             return show_until_key(open_display, options, [&](display::Display& display) {
                 display::view_screen(display, screen, options, border_colour);
@@ -165,9 +199,17 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     }
 
     // The destination is created only now, when the source has been read in full.
-    const KindRow& destination_row = kind_row(request.destination_kind);
-    write_new_file(request.destination, destination_row.write(screen, border_colour, options,
-                                                              screen::written_size(options)));
+    if (options.thumbnail != 0) {
+        auto bytes = pictures::write_png_thumbnail(screen, border_colour, options);
+        if (is_empty_file(request.destination))
+            write_into_empty_file(request.destination, bytes);
+        else
+            write_new_file(request.destination, bytes);
+    } else {
+        const KindRow& destination_row = kind_row(request.destination_kind);
+        write_new_file(request.destination, destination_row.write(screen, border_colour, options,
+                                                                  screen::written_size(options)));
+    }
     drain_terminal_input();
     return 0;
 }

@@ -7,8 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -20,6 +24,11 @@ namespace mirva::cli {
 bool destination_exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool is_empty_file(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 namespace {
@@ -84,6 +93,65 @@ Outcome write_unnamed(const std::string& folder, const std::string& path,
     return Outcome::written;
 }
 
+// The named temporary file being written, for the handler of the signals that end the process:
+// it removes the file, then ends the process as the signal would have. The name is in place
+// before the file is created, and pending says whether it is to be removed.
+constexpr std::array<int, 4> ENDING_SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<char, PATH_MAX> pending_name{};
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void remove_pending_and_end(int number) {
+    if (pending != 0)
+        (void)::unlink(pending_name.data());
+    // The action is back to the default (SA_RESETHAND) and the signal is not blocked
+    // (SA_NODEFER), so it ends the process here, with the signal's own status.
+    (void)::raise(number);
+}
+
+void set_pending(const std::string& name) {
+    pending = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::copy(name.begin(), name.end(), pending_name.begin());
+    pending_name[name.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    pending = 1;
+}
+
+void clear_pending() {
+    pending = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// While it lives, the signals that end the process remove the pending temporary file first.
+// Signals the process ignores stay ignored; the earlier actions come back at its end.
+class RemovalOnSignals {
+public:
+    RemovalOnSignals() {
+        struct sigaction action {};
+        action.sa_handler = remove_pending_and_end;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigemptyset(&action.sa_mask);
+        for (std::size_t index = 0; index < ENDING_SIGNALS.size(); ++index) {
+            installed_[index] = ::sigaction(ENDING_SIGNALS[index], nullptr, &saved_[index]) == 0 &&
+                                saved_[index].sa_handler != SIG_IGN &&
+                                ::sigaction(ENDING_SIGNALS[index], &action, nullptr) == 0;
+        }
+    }
+    ~RemovalOnSignals() {
+        clear_pending();
+        for (std::size_t index = 0; index < ENDING_SIGNALS.size(); ++index) {
+            if (installed_[index])
+                (void)::sigaction(ENDING_SIGNALS[index], &saved_[index], nullptr);
+        }
+    }
+    RemovalOnSignals(const RemovalOnSignals&) = delete;
+    RemovalOnSignals& operator=(const RemovalOnSignals&) = delete;
+
+private:
+    std::array<struct sigaction, ENDING_SIGNALS.size()> saved_{};
+    std::array<bool, ENDING_SIGNALS.size()> installed_{};
+};
+
 // A name for a temporary file that no other process picks: O_EXCL refuses one taken anyway.
 std::string temporary_name(const std::string& folder, unsigned attempt) {
     std::uint64_t random = 0;
@@ -103,12 +171,18 @@ std::string temporary_name(const std::string& folder, unsigned attempt) {
 Outcome write_named(const std::string& folder, const std::string& path,
                     std::span<const std::uint8_t> bytes, const FileCalls& calls) {
     constexpr unsigned ATTEMPTS = 100;
+    const RemovalOnSignals removal;
     std::string temporary;
     int descriptor = -1;
     for (unsigned attempt = 0; attempt < ATTEMPTS && descriptor < 0; ++attempt) {
         temporary = temporary_name(folder, attempt);
+        if (temporary.size() >= pending_name.size())
+            return Outcome::failed;  // No such name can be created.
+        set_pending(temporary);
         descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            clear_pending();  // The name, if taken, is another's.
         if (descriptor < 0 && errno != EEXIST)
             return Outcome::failed;
     }
@@ -125,7 +199,7 @@ Outcome write_named(const std::string& folder, const std::string& path,
             outcome = Outcome::exists;
         else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
                              RENAME_NOREPLACE) == 0)
-            return Outcome::written;
+            return Outcome::written;  // The destination holds the file; nothing is pending.
         else
             outcome = errno == EEXIST ? Outcome::exists : Outcome::failed;
     }
@@ -153,6 +227,21 @@ void write_new_file(const std::string& path, std::span<const std::uint8_t> bytes
     if (outcome == Outcome::exists)
         base::fatal(base::MSG_DESTINATION_EXISTS, path);
     if (outcome != Outcome::written)
+        base::fatal(base::MSG_CREATE_DESTINATION, path);
+}
+
+void write_into_empty_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // No O_CREAT and no O_TRUNC: the file must be there, and what is checked empty is written.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        base::fatal(base::MSG_CREATE_DESTINATION, path);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+        (void)::close(descriptor);
+        base::fatal(base::MSG_DESTINATION_EXISTS, path);
+    }
+    const bool written = write_all(descriptor, bytes, system_file_calls());
+    if (::close(descriptor) != 0 || !written)
         base::fatal(base::MSG_CREATE_DESTINATION, path);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/help.h"
 
+#include "base/messages.h"
 #include "cli/kinds.h"
 #include "cli/options.h"
 
@@ -27,27 +28,34 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::string help_text() {
-    std::string text =
+    // Each text is a message of its own, given in the user's language.
+    std::string text(base::translate(
         "Uso: mirva [opciones] ORIGEN [DESTINO]\n"
         "Muestra ORIGEN, o lo convierte en DESTINO, que no debe existir. El tipo de cada\n"
         "fichero lo da su extension, en mayusculas o minusculas.\n"
         "Sin DESTINO, ORIGEN se muestra en una ventana o en la pantalla de la consola; donde\n"
         "no se puede, en el terminal (/dev/tty). Con --terminal, siempre en el terminal.\n"
+        "Los mensajes siguen el idioma de LC_ALL, LC_MESSAGES, LANG y LANGUAGE (ingles con\n"
+        "en_*; espanol en los demas). -h es --help.\n"
         "\n"
-        "Opciones:\n";
+        "Opciones:\n"));
     for (const OptionRow& row : option_table()) {
         std::string line = "  ";
         line += row.name;
         if (!row.value_name.empty()) {
             line += '=';
-            line += row.value_name;
+            line += base::translate(row.value_name);
         }
         pad_to(line, 20);
         text += line;
-        text += row.help;
+        text += base::translate(row.help);
         text += '\n';
     }
-    text += "\nTipos (L: se lee, E: se escribe):\n";
+    text += base::translate(
+        "  --to=TIPO           convierte cada ORIGEN en ORIGEN.TIPO (varios a la vez; los que\n"
+        "                      ya existen se saltan; cada error en su linea, con su ORIGEN)\n"
+        "  --into=CARPETA      con --to, escribe NOMBRE.TIPO en CARPETA\n");
+    text += base::translate("\nTipos (L: se lee, E: se escribe):\n");
     for (const KindRow& row : kind_table()) {
         std::string line = " ";
         for (std::string_view extension : row.extensions) {
@@ -57,11 +65,11 @@ std::string help_text() {
             }
         }
         pad_to(line, 14);
-        line += is_source_kind(row.kind) ? "L" : " ";
-        line += row.write != nullptr ? "E" : " ";
+        line += is_source_kind(row.kind) ? base::translate("L") : " ";
+        line += row.write != nullptr ? base::translate("E") : " ";
         pad_to(line, 18);
         text += line;
-        text += row.description;
+        text += base::translate(row.description);
         text += '\n';
     }
     return text;

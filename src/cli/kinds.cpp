@@ -1,7 +1,9 @@
 #include "cli/kinds.h"
 
 #include <cassert>
+#include <span>
 
+#include "base/failure.h"
 #include "containers/archive.h"
 #include "containers/fixed_offset.h"
 #include "containers/plus3dos.h"
@@ -12,6 +14,7 @@
 #include "containers/szx.h"
 #include "containers/tap.h"
 #include "containers/trd.h"
+#include "containers/tape_file.h"
 #include "containers/tzx.h"
 #include "containers/z80.h"
 #include "pictures/gif_reader.h"
@@ -45,6 +48,33 @@ screen::ScreenImage read_dsk(base::ByteSource& source, std::string_view path, st
     return containers::read_dsk_screen(source, path);
 }
 
+std::optional<screen::ScreenImage> find_tap(base::ByteSource& source, std::string_view path,
+                                            std::uint8_t&) {
+    return containers::find_tap_screen(source, path);
+}
+
+// A TAP tape to load: one whose last block runs past the end, or that ends in a single byte,
+// holds no screen, as read_tap_screen finds, rather than being damaged.
+machine::Tape read_tap_to_load(base::ByteSource& source, std::string_view path) {
+    machine::Tape whole = containers::read_tape_bytes(source, path, machine::TapeFormat::TAP);
+    const std::span<const std::uint8_t> bytes = whole.bytes;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.size() - at < 2)
+            base::error(base::MSG_TAP_WITHOUT_SCREEN);
+        const auto length = static_cast<std::size_t>(bytes[at] | (bytes[at + 1] << 8));
+        if (length > bytes.size() - at - 2)
+            base::error(base::MSG_TAP_WITHOUT_SCREEN);
+        at += 2 + length;
+    }
+    base::MemorySource memory(whole.bytes);
+    return containers::read_tap_tape(memory, path);
+}
+
+std::optional<screen::ScreenImage> find_pzx(base::ByteSource& source, std::string_view path,
+                                            std::uint8_t&) {
+    return containers::find_pzx_screen(source, path);
+}
+
 template <const containers::FixedOffsetLayout& Layout>
 screen::ScreenImage read_fixed(base::ByteSource& source, std::string_view path,
                                std::uint8_t& border_colour) {
@@ -65,7 +95,13 @@ const std::array<KindRow, 19> KINDS{{
      read_tap,
      nullptr,
      containers::write_tap_screen,
-     "cinta: el primer bloque de 6914 bytes"},
+     "cinta: el primer bloque de 6914 bytes, o la pantalla que deja al cargarla",
+     false,
+     nullptr,
+     nullptr,
+     find_tap,
+     read_tap_to_load,
+     base::MSG_TAP_WITHOUT_SCREEN},
     {FileKind::sp,
      {".SP"},
      Family::snapshot,
@@ -114,14 +150,27 @@ const std::array<KindRow, 19> KINDS{{
      containers::read_tzx_screen,
      nullptr,
      nullptr,
-     "cinta TZX: el primer bloque de datos de 6914 bytes, o la pantalla de carga"},
+     "cinta TZX: el primer bloque de datos de 6914 bytes, la pantalla de carga, o la que deja al "
+     "cargarla",
+     false,
+     nullptr,
+     nullptr,
+     containers::find_tzx_screen,
+     containers::read_tzx_tape,
+     base::MSG_TZX_WITHOUT_SCREEN},
     {FileKind::pzx,
      {".PZX"},
      Family::snapshot,
      read_pzx,
      nullptr,
      nullptr,
-     "cinta PZX: el primer bloque DATA de 6914 bytes"},
+     "cinta PZX: el primer bloque DATA de 6914 bytes, o la pantalla que deja al cargarla",
+     false,
+     nullptr,
+     nullptr,
+     find_pzx,
+     containers::read_pzx_tape,
+     base::MSG_PZX_WITHOUT_SCREEN},
     {FileKind::trd,
      {".TRD"},
      Family::snapshot,

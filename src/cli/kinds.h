@@ -9,6 +9,7 @@
 
 #include "base/byte_source.h"
 #include "containers/archive.h"
+#include "machine/tape.h"
 #include "screen/options.h"
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
@@ -89,6 +90,13 @@ using RgbReader = screen::RgbPicture (*)(base::ByteSource& source);
 /// Takes an archive source; returns its first member whose name wanted accepts, or nothing.
 using ArchiveReader = std::optional<containers::ArchiveMember> (*)(
     base::ByteSource& source, std::string_view path, const containers::MemberFilter& wanted);
+/// Takes a tape source; returns the screen of its screen block, setting border_colour where the
+/// tape has one, or nothing when it has none.
+using TapeScreenFinder = std::optional<screen::ScreenImage> (*)(base::ByteSource& source,
+                                                                std::string_view path,
+                                                                std::uint8_t& border_colour);
+/// Takes a tape source from its start; returns its blocks, to be played.
+using TapeReader = machine::Tape (*)(base::ByteSource& source, std::string_view path);
 /// Takes a screen, its border colour, the options and the size to write; returns the file.
 using ScreenWriter = std::vector<std::uint8_t> (*)(const screen::ScreenImage& screen,
                                                    std::uint8_t border_colour,
@@ -109,6 +117,11 @@ struct KindRow {
     bool animates = false;         // The writer can show both flash phases (--flash).
     ArchiveReader read_archive = nullptr;
     RgbReader read_rgb = nullptr;  // A picture kind without a palette.
+    // A tape: its screen block, or its blocks to load on a Spectrum when it has none, and the
+    // message when that leaves no picture either.
+    TapeScreenFinder find_tape_screen = nullptr;
+    TapeReader read_tape = nullptr;
+    std::string_view no_screen{};
 };
 
 /// The table of kinds, one row per kind but none, in the order of FileKind.

@@ -1,3 +1,6 @@
+#include <libintl.h>
+
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -5,12 +8,16 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/messages.h"
 #include "cli/driver.h"
 #include "cli/viewer_choice.h"
 
 int main(int argc, char** argv) {
     // A write past a file size limit must fail and be reported, not end the process silently.
     (void)std::signal(SIGXFSZ, SIG_IGN);
+    // Messages in the user's language; the C and POSIX locales keep them as they are.
+    (void)std::setlocale(LC_ALL, "");
+    mirva::base::bind_catalogues();
     try {
         std::vector<std::string> arguments;
         for (int index = 1; index < argc; ++index)
@@ -19,7 +26,10 @@ int main(int argc, char** argv) {
     } catch (const mirva::base::Failure& failure) {
         (void)std::fprintf(stderr, "%s\n", failure.what());
     } catch (const std::bad_alloc&) {
-        (void)std::fprintf(stderr, "%s\n", mirva::base::MSG_NO_MEMORY.data());
+        // Nothing more is allocated: the literal, closed by its NUL, is its own message id.
+        (void)std::fprintf(
+            stderr, "%s\n",
+            ::dgettext(mirva::base::MESSAGE_DOMAIN, mirva::base::MSG_NO_MEMORY.data()));
     }
     return 1;
 }

@@ -28,6 +28,22 @@ bool set_scale(screen::Options& options, std::string_view value) {
     return true;
 }
 
+// A whole number from MIN_THUMBNAIL_SIDE to MAX_THUMBNAIL_SIDE, in decimal digits alone.
+bool set_thumbnail(screen::Options& options, std::string_view value) {
+    if (value.empty() || value.size() > 4 || value[0] == '0')
+        return false;
+    int side = 0;
+    for (char digit : value) {
+        if (digit < '0' || digit > '9')
+            return false;
+        side = side * 10 + (digit - '0');
+    }
+    if (side < screen::MIN_THUMBNAIL_SIDE || side > screen::MAX_THUMBNAIL_SIDE)
+        return false;
+    options.thumbnail = side;
+    return true;
+}
+
 bool set_dither(screen::Options& options, std::string_view value) {
     constexpr std::array<std::pair<std::string_view, screen::Dither>, 4> modes{{
         {"none", screen::Dither::none},
@@ -51,7 +67,7 @@ bool set_field(screen::Options& options, std::string_view /*value*/) {
     return true;
 }
 
-const std::array<OptionRow, 10> OPTIONS{{
+const std::array<OptionRow, 11> OPTIONS{{
     {"-b", "", "blanco y negro: tinta blanca brillante sobre papel negro, o grises", Action::job,
      set_field<&screen::Options::bw>},
     {"-i", "", "inverso: tinta y papel cambiados, o cada color invertido", Action::job,
@@ -66,6 +82,10 @@ const std::array<OptionRow, 10> OPTIONS{{
      set_field<&screen::Options::resize>},
     {"--dither", "MODO", "tramado al hacer una pantalla: none, floyd, atkinson u ordered",
      Action::job, set_dither},
+    {"--load", "", "carga la cinta en un Spectrum aunque tenga un bloque de pantalla", Action::job,
+     set_field<&screen::Options::load>},
+    {"--thumbnail", "N", "miniatura PNG con borde de N pixeles de lado como mucho (1 a 4096)",
+     Action::job, set_thumbnail},
     {"--terminal", "", "muestra ORIGEN en el terminal aunque se pueda abrir una ventana",
      Action::job, set_field<&screen::Options::viewer, screen::Viewer::terminal>},
     {"--help", "", "muestra esta ayuda y termina", Action::help, nullptr},

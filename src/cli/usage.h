@@ -17,7 +17,12 @@ inline constexpr std::string_view USAGE_BANNER =
     "\t\t   -b  -> Ver la pantalla en blanco y negro\n"
     "\t\t   -i  -> Ver la pantalla en modo inverso";
 
-/// Throws the usage banner with the version text.
+/// Throws the usage banner with the version text; where messages are translated, "mirva: missing
+/// source file" and the pointer to --help instead.
 [[noreturn]] void usage();
+
+/// Throws the usage banner with the version text; where messages are translated, problem (a
+/// message of base/usage_messages.h) about argument and the pointer to --help instead.
+[[noreturn]] void usage(std::string_view problem, std::string_view argument);
 
 }  // namespace mirva::cli

@@ -6,8 +6,8 @@
 
 namespace mirva::containers {
 
-// The size a member's header claims is never trusted to reserve memory: the buffer grows with
-// what is actually inflated.
+// The buffer grows with what is actually inflated; a caller that reserved room for the whole
+// member first never has it copied.
 std::span<std::uint8_t> member_room(std::vector<std::uint8_t>& bytes, std::size_t chunk,
                                     std::string_view path) {
     constexpr std::size_t LIMIT = MAX_MEMBER_BYTES + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/reader.h"
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
@@ -38,14 +39,11 @@ std::optional<std::size_t> find_disk_screen(std::span<const DiskFile> files) {
 
 void read_disk_bytes(base::ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> out,
                      std::string_view path) {
-    if (!source.seek(offset))
+    if (!source.seek(0))
         base::fatal(base::MSG_READ_SOURCE, path);
-    for (std::size_t done = 0; done < out.size();) {
-        const std::size_t got = source.read(out.subspan(done));
-        if (got == 0)
-            base::fatal(base::MSG_READ_SOURCE, path);
-        done += got;
-    }
+    base::Reader in(source, base::MSG_READ_SOURCE, path);
+    in.seek(offset);
+    in.read(out);
 }
 
 std::string trim_disk_name(std::span<const std::uint8_t> bytes) {

@@ -68,6 +68,9 @@ std::optional<ArchiveMember> read_gzip_member(base::ByteSource& source, std::str
     if (!wanted(member.name))
         return std::nullopt;
 
+    // The content's size is known only at its end: room for the largest is taken at once, so
+    // the buffer is never copied to grow, and only what is written becomes memory.
+    member.bytes.reserve(MAX_MEMBER_BYTES + 1);
     z_stream stream{};
     if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK)
         base::error(base::MSG_NO_MEMORY);

@@ -24,7 +24,8 @@ inline constexpr std::uint32_t BIT_COUNT_MASK = 0x7FFF'FFFF;
 
 }  // namespace
 
-screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path) {
+std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source,
+                                                   std::string_view path) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     for (std::uint64_t blocks = 0; blocks == 0 || in.remaining() > 0; ++blocks) {
         in.check(blocks < MAX_TAPE_BLOCKS, "too many blocks");
@@ -54,7 +55,14 @@ screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view p
         // Pulses, pauses, stops, browse points and unknown blocks are passed over.
         in.seek(block.end());
     }
-    base::error(base::MSG_PZX_WITHOUT_SCREEN);
+    return std::nullopt;
+}
+
+screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path) {
+    std::optional<screen::ScreenImage> screen = find_pzx_screen(source, path);
+    if (!screen)
+        base::error(base::MSG_PZX_WITHOUT_SCREEN);
+    return *screen;
 }
 
 }  // namespace mirva::containers

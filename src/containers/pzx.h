@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/byte_source.h"
@@ -7,6 +8,10 @@
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
+
+/// Takes a PZX tape, version 1; returns the screen that read_pzx_screen returns, or nothing
+/// where it fails with "El PZX no tiene ninguna pantalla".
+std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source, std::string_view path);
 
 /// Takes a PZX tape, version 1; returns the screen of its first DATA block whose data are 6914
 /// bytes (flag, screen, checksum). Fails with "El PZX no tiene ninguna pantalla", or with "Error

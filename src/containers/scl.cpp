@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "base/reader.h"
 #include "containers/trd.h"
 
 namespace mirva::containers {
@@ -26,29 +27,22 @@ struct SclFile {
 bool checksum_holds(base::ByteSource& source, std::uint64_t size, std::uint64_t offset) {
     if (!source.seek(0))
         return false;
-    auto read_whole = [&source](std::span<std::uint8_t> out) {
-        for (std::size_t done = 0; done < out.size();) {
-            const std::size_t got = source.read(out.subspan(done));
-            if (got == 0)
-                return false;
-            done += got;
-        }
-        return true;
-    };
-    (void)size;
+    base::Reader in(source, base::MSG_READ_SOURCE);
+    if (in.remaining() < size || size < offset + CHECKSUM_BYTES)
+        return false;
     std::array<std::uint8_t, 4096> chunk{};
     std::uint32_t sum = 0;
     for (std::uint64_t left = offset; left > 0;) {
         auto part = std::span(chunk).first(
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left)));
-        if (!read_whole(part))
-            return false;
+        in.read(part);
         for (std::uint8_t byte : part)
             sum += byte;
         left -= part.size();
     }
     std::array<std::uint8_t, CHECKSUM_BYTES> stored{};
-    return read_whole(stored) && base::little_endian_32(stored) == sum;
+    in.read(stored);
+    return base::little_endian_32(stored) == sum;
 }
 
 std::vector<SclFile> read_files(base::ByteSource& source, std::string_view path) {

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t OTHER_BANKS_OFFSET = PORT_7FFD_OFFSET + 2;
 static_assert(OTHER_BANKS_OFFSET + 5 * BANK_BYTES == SNA_128K_BYTES);
 static_assert(OTHER_BANKS_OFFSET + 6 * BANK_BYTES == SNA_128K_LONG_BYTES);
 
+// An Amstrad CPC snapshot starts with this; a Spectrum SNA starts with registers.
+inline constexpr std::array<std::uint8_t, 8> CPC_SNAPSHOT_SIGNATURE{'M', 'V', ' ', '-',
+                                                                    ' ', 'S', 'N', 'A'};
+
 inline constexpr std::uint8_t PORT_PAGED_BANK = 0x07;     // Port 0x7FFD: bits 2..0, bank at 0xC000.
 inline constexpr std::uint8_t PORT_SHADOW_SCREEN = 0x08;  // Bit 3: the ULA shows bank 7.
 inline constexpr std::uint8_t SHADOW_SCREEN_BANK = 7;
@@ -45,6 +49,9 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
+    if (in.remaining() >= CPC_SNAPSHOT_SIGNATURE.size() &&
+        in.array<CPC_SNAPSHOT_SIGNATURE.size()>() == CPC_SNAPSHOT_SIGNATURE)
+        base::fatal(base::MSG_NOT_SPECTRUM, path);
     FixedOffsetLayout layout = SNA_LAYOUT;
     // A file of any other size, or of unknown size, is a 48K SNA.
     if (in.end() == SNA_128K_BYTES || in.end() == SNA_128K_LONG_BYTES) {

@@ -58,14 +58,15 @@ void skip_held_blocks(base::Reader& tape) {
 
 }  // namespace
 
-screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source,
+                                                   std::string_view path) {
     // Only the block lengths are looked at: the first block of a screen's length is taken,
     // whatever its flag, its checksum or the header before it say.
     base::Reader tape(source, base::MSG_READ_SOURCE, path);
     while (true) {
         skip_held_blocks(tape);
         if (tape.remaining() < LENGTH_BYTES)
-            base::fatal(base::MSG_TAP_WITHOUT_SCREEN, path);
+            return std::nullopt;
         const unsigned length = tape.u16();
         if (length == SCREEN_BLOCK_LENGTH) {
             screen::ScreenImage screen{};
@@ -76,6 +77,13 @@ screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view p
         // A block that runs past the end is not itself an error: the next length is missing.
         tape.skip(std::min<std::uint64_t>(length, tape.remaining()));
     }
+}
+
+screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
+    std::optional<screen::ScreenImage> screen = find_tap_screen(source, path);
+    if (!screen)
+        base::error(base::MSG_TAP_WITHOUT_SCREEN);
+    return *screen;
 }
 
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline constexpr std::array<std::uint8_t, 24> tap_screen_header{
     0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80, 0xD4, 0x02, 0x1B, 0xFF};
 
 inline constexpr std::size_t TAP_FILE_BYTES = 6937;
+
+/// Takes a tape; returns the screen of its first 6914-byte block, or nothing when there is none.
+/// Fails with "Error leyendo del fichero %s" when that block is cut short.
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source, std::string_view path);
 
 /// Takes a tape; returns the screen of its first 6914-byte block. Fails with "EL TAP no tiene
 /// ninguna pantalla" or "Error leyendo del fichero %s".

@@ -51,8 +51,8 @@ std::optional<LoadingScreen> read_loading_screen(base::Reader body) {
 
 }  // namespace
 
-screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour) {
+std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
+                                                   std::uint8_t& border_colour) {
     // The size bounds every block: a length that runs past the end is damage, found before any
     // of the block is read.
     base::Reader in(source, base::MSG_READ_SOURCE, path);
@@ -91,9 +91,17 @@ screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view p
         in.seek(body.end());
     }
     if (!loading_screen)
-        base::error(base::MSG_TZX_WITHOUT_SCREEN);
+        return std::nullopt;
     border_colour = loading_screen->border_colour;
     return loading_screen->screen;
+}
+
+screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view path,
+                                    std::uint8_t& border_colour) {
+    std::optional<screen::ScreenImage> screen = find_tzx_screen(source, path, border_colour);
+    if (!screen)
+        base::error(base::MSG_TZX_WITHOUT_SCREEN);
+    return *screen;
 }
 
 }  // namespace mirva::containers

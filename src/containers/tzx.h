@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/byte_source.h"
@@ -17,6 +18,11 @@ inline constexpr std::string_view TZX_SCREEN_INFO_NAME = "Spectrum Screen ";
 /// The most blocks walked in one tape: no tape has more than a few thousand, and a file that
 /// goes on past this is taken as damaged, so that a walk ends in a few milliseconds.
 inline constexpr std::uint64_t MAX_TAPE_BLOCKS = 1'000'000;
+
+/// Takes a TZX tape, version 1; returns the screen that read_tzx_screen returns, or nothing
+/// where it fails with "El TZX no tiene ninguna pantalla".
+std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
+                                                   std::uint8_t& border_colour);
 
 /// Takes a TZX tape, version 1; returns the screen of the first standard-speed (0x10),
 /// turbo-speed (0x11) or pure-data (0x14) block of 6914 bytes (flag, screen, checksum). When there

@@ -106,6 +106,16 @@ bool unpack_screen(base::Reader data, screen::ScreenImage& screen) {
     }
 }
 
+// True when the 30-byte main header is printable ASCII and white space alone: text, such as
+// an assembler source, and never a snapshot, whose interrupt flip-flops (bytes 27 and 28) are
+// written as 0, 1 or 0xFF.
+bool text_header(std::span<const std::uint8_t> header) {
+    return std::all_of(header.begin(), header.begin() + VERSION_1_BODY_OFFSET,
+                       [](std::uint8_t byte) {
+                           return (byte >= 0x20 && byte <= 0x7E) || (byte >= '\t' && byte <= '\r');
+                       });
+}
+
 }  // namespace
 
 Z80Unpacking unpack_z80_block(std::span<const std::uint8_t> input, bool input_is_last,
@@ -143,6 +153,8 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
                                     std::uint8_t& border_colour) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     const auto header = in.array<HEADER_AREA_BYTES>();
+    if (text_header(header))
+        base::fatal(base::MSG_NOT_SPECTRUM, path);
     std::uint8_t flags = header[FLAGS_OFFSET];
     border_colour = static_cast<std::uint8_t>((flags >> FLAGS_BORDER_SHIFT) & BORDER_MASK);
 

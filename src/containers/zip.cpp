@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -30,6 +31,25 @@ constexpr unsigned long UNIX_REGULAR = 0100000;
 
 [[noreturn]] void damaged(std::string_view path) {
     base::fatal(base::MSG_READ_SOURCE, path);
+}
+
+// The end of central directory record: "PK\5\6", then two disk numbers, the member counts on
+// this disk and in all, the directory's size and offset, and the comment's length.
+inline constexpr std::array<std::uint8_t, 4> END_RECORD_SIGNATURE{'P', 'K', 5, 6};
+inline constexpr std::size_t END_RECORD_BYTES = 22;
+inline constexpr std::size_t END_COMMENT_LENGTH_OFFSET = 20;
+
+// True for a zip without members: its end record alone at offset 0, where minizip does not
+// look for it, every count, size and offset 0, followed only by its comment.
+bool empty_zip(base::ByteSource& source) {
+    std::array<std::uint8_t, END_RECORD_BYTES> record{};
+    const auto size = source.size();
+    if (!size || *size < END_RECORD_BYTES || !source.seek(0) || !source.read_all(record))
+        return false;
+    const auto fields = std::span(record).subspan(END_RECORD_SIGNATURE.size(), 16);
+    return std::equal(END_RECORD_SIGNATURE.begin(), END_RECORD_SIGNATURE.end(), record.begin()) &&
+           std::all_of(fields.begin(), fields.end(), [](std::uint8_t byte) { return byte == 0; }) &&
+           *size == END_RECORD_BYTES + base::little_endian_16(record, END_COMMENT_LENGTH_OFFSET);
 }
 
 // What minizip's callbacks read from: the source, the offset minizip stands at, and a buffer of
@@ -150,7 +170,10 @@ std::vector<std::uint8_t> read_current(unzFile zip, const unz_file_info64& info,
                                        std::string_view path) {
     if (info.uncompressed_size > MAX_MEMBER_BYTES || unzOpenCurrentFile(zip) != UNZ_OK)
         damaged(path);
+    // The member is held once: room for its claimed size (and the last, empty, read) is taken
+    // at once, so the buffer is never copied to grow; only what is written becomes memory.
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.uncompressed_size) + CHUNK_BYTES);
     while (true) {
         std::span<std::uint8_t> room = member_room(bytes, CHUNK_BYTES, path);
         int count = unzReadCurrentFile(zip, room.data(), static_cast<unsigned>(room.size()));
@@ -169,6 +192,8 @@ std::vector<std::uint8_t> read_current(unzFile zip, const unz_file_info64& info,
 
 std::optional<ArchiveMember> read_zip_member(base::ByteSource& source, std::string_view path,
                                              const MemberFilter& wanted) {
+    if (empty_zip(source))
+        return std::nullopt;
     Input input(source);
     zlib_filefunc64_def functions{open_callback, read_callback,  write_callback, tell_callback,
                                   seek_callback, close_callback, error_callback, &input};

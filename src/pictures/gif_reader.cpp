@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/reader.h"
+#include "base/memory_budget.h"
 #include "pictures/file_palette.h"
 #include "pictures/lzw.h"
 
@@ -72,6 +73,9 @@ std::vector<std::uint8_t> deinterlace_picture(std::span<const std::uint8_t> sour
 
 screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& picture_palette,
                                  screen::PictureLimit limit) {
+    const auto file_size = source.file_size();
+    if (!source.size() || !file_size)
+        base::error(base::MSG_READ_DATA);
     base::Reader input(source, base::MSG_READ_DATA);
     const auto header = input.array<13>();
     if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
@@ -113,11 +117,17 @@ screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& pict
     // The data sub-blocks, joined without their length bytes, are one code stream, decoded as
     // it arrives. Once decoding has ended, the rest of the chain is read up to its zero length
     // byte without being kept: a file cut before it is short.
-    // A picture larger than a frame, taken only to be scaled down, gets a buffer of its size.
+    // A picture larger than a frame, taken only to be scaled down, gets a buffer of its size,
+    // and an interlaced one a second for its rows in order, within what a file of this size may
+    // take: a few bytes of codes can claim 64 megapixels, as the rest is filled in.
     const auto pixel_count =
         static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    if (pixel_count > picture.pixels.size())
+    if (pixel_count > picture.pixels.size()) {
+        const std::size_t buffers = (image_flags & INTERLACE_FLAG) != 0 ? 2 : 1;
+        if (buffers * pixel_count > base::reader_budget(*file_size))
+            base::error(base::MSG_PICTURE_TOO_LARGE);
         picture.pixels.resize(pixel_count);
+    }
     LzwTable lzw_table;
     LzwDecoder decoder(lzw_table, root_bits, picture.pixels);
     bool decoding = true;

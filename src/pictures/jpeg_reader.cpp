@@ -9,6 +9,8 @@
 #include "base/failure.h"
 #include "base/reader.h"
 #include "fit/area_scaler.h"
+#include "base/memory_budget.h"
+#include "pictures/jpeg_layout.h"
 #include "pictures/turbojpeg_library.h"
 
 namespace mirva::pictures {
@@ -78,9 +80,20 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
     const int decoded_width = reduced(width, denominator);
     const int decoded_height = reduced(height, denominator);
     const std::size_t row_bytes = 3 * static_cast<std::size_t>(decoded_width);
+
+    // Each scan costs the decoder a pass over the whole picture, and a file of several scans
+    // has every coefficient of the picture kept: the file, the decoded pixels and those must
+    // fit what a file of this size may take.
+    const JpegLayout layout = decode_jpeg_layout(file);
+    if (layout.scans > MAX_JPEG_SCANS)
+        base::error(base::MSG_UNSUPPORTED_FEATURE);
+    const std::uint64_t needed = file.size() +
+                                 row_bytes * static_cast<std::size_t>(decoded_height) +
+                                 jpeg_coefficient_bytes(layout, width, height);
+    if (needed > base::reader_budget(source.file_size().value_or(file.size())))
+        base::error(base::MSG_PICTURE_TOO_LARGE);
     std::vector<std::uint8_t> pixels(row_bytes * static_cast<std::size_t>(decoded_height));
-    // A progressive file of more than 500 scans is refused, as no encoder makes one: each scan
-    // costs a pass over the whole picture. A warning (data that end early or hold stray bytes)
+    // A warning (data that end early or hold stray bytes)
     // leaves a whole picture, the missing part grey, and is accepted as most viewers do.
     if (turbojpeg.decompress(handle.get(), file.data(), file.size(), pixels.data(), decoded_width,
                              static_cast<int>(row_bytes), decoded_height, TJPF_RGB,

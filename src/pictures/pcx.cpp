@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/memory_budget.h"
 #include "pictures/file_palette.h"
 #include "screen/render.h"
 #include "screen/written_rows.h"
@@ -179,10 +180,14 @@ screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& pict
     picture.height = height;
     if (width == 0 || height == 0)
         return picture;
-    // A picture larger than a frame, taken only to be scaled down, gets a buffer of its size.
+    // A picture larger than a frame, taken only to be scaled down, gets a buffer of its size,
+    // within what a file of this size may take.
     const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (pixel_count > picture.pixels.size())
+    if (pixel_count > picture.pixels.size()) {
+        if (pixel_count > base::reader_budget(source.file_size().value_or(in.end())))
+            base::error(base::MSG_PICTURE_TOO_LARGE);
         picture.pixels.resize(pixel_count);
+    }
     in.seek(PCX_HEADER_BYTES);
     base::Reader data = in.block(in.end() - PCX_HEADER_BYTES - PCX_PALETTE_BYTES);
     PcxLayout layout{width, height, static_cast<std::size_t>(field_u16(header, BYTES_PER_LINE)),

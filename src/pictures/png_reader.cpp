@@ -1,7 +1,9 @@
 #include "pictures/png_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/failure.h"
@@ -15,20 +17,36 @@ namespace {
 inline constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE{0x89, 'P',  'N',  'G',
                                                            0x0D, 0x0A, 0x1A, 0x0A};
 
-// Ancillary chunks (text, profiles) are skipped, but each is held whole while it is read: no
-// one of them may take more than this, nor all that are kept together.
+// Ancillary chunks (text, profiles) are skipped, but each is held whole while it is read, and
+// a compressed one inflated: no one of them may take more than this, nor all that are kept
+// together, which leaves a small file that inflates them within the run's 64 MB.
 inline constexpr std::size_t CHUNK_LIMIT = std::size_t{16} << 20;
-inline constexpr std::size_t CHUNK_CACHE_LIMIT = std::size_t{64} << 20;
+inline constexpr std::size_t CHUNK_CACHE_LIMIT = std::size_t{32} << 20;
 
 // Where each of the seven passes of an interlaced image starts in a row, and its step.
 inline constexpr std::array<int, 7> ADAM7_X_FIRST{0, 4, 0, 2, 0, 1, 0};
 inline constexpr std::array<int, 7> ADAM7_X_STEP{8, 8, 4, 4, 2, 2, 1};
 
-// libspng reads the file through this, from the source's position.
+// The end chunk: its length 0 and its type, then the CRC of that type, the same in every file.
+inline constexpr std::array<std::uint8_t, 8> IEND_HEADER{0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+inline constexpr std::array<std::uint8_t, 4> IEND_CRC{0xAE, 0x42, 0x60, 0x82};
+
+// What libspng reads through: the source, from its position, and the last bytes it gave.
+struct PngStream {
+    base::ByteSource& source;
+    std::array<std::uint8_t, IEND_HEADER.size()> last{};
+};
+
 int read_stream(spng_ctx* /*context*/, void* user, void* destination, std::size_t length) {
-    auto& source = *static_cast<base::ByteSource*>(user);
-    if (!source.read_all({static_cast<std::uint8_t*>(destination), length}))
+    auto& stream = *static_cast<PngStream*>(user);
+    const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(destination), length);
+    if (!stream.source.read_all(out))
         return SPNG_IO_EOF;
+    // The last bytes read: the end of the earlier ones, then these.
+    const std::size_t kept = std::min(out.size(), stream.last.size());
+    std::shift_left(stream.last.begin(), stream.last.end(), static_cast<std::ptrdiff_t>(kept));
+    std::copy(out.end() - static_cast<std::ptrdiff_t>(kept), out.end(),
+              stream.last.end() - static_cast<std::ptrdiff_t>(kept));
     return 0;
 }
 
@@ -70,7 +88,8 @@ screen::RgbPicture read_png_picture(base::ByteSource& source) {
     std::unique_ptr<spng_ctx, ContextDeleter> context(spng.ctx_new(0), ContextDeleter{&spng});
     if (!context)
         base::error(base::MSG_NO_MEMORY);
-    if (spng.set_png_stream(context.get(), read_stream, &source) != 0 ||
+    PngStream stream{source};
+    if (spng.set_png_stream(context.get(), read_stream, &stream) != 0 ||
         spng.set_chunk_limits(context.get(), CHUNK_LIMIT, CHUNK_CACHE_LIMIT) != 0)
         base::error(base::MSG_READ_DATA);
 
@@ -126,6 +145,16 @@ screen::RgbPicture read_png_picture(base::ByteSource& source) {
         }
         scaler.add_row(static_cast<int>(row.row_num), rgb, x_first, x_step);
     } while (status != SPNG_EOI);
+    // The file is read on to IEND, so that the CRC of the last IDAT is checked (and those of
+    // later chunks), and a file cut short anywhere, even after the image data, is refused.
+    // libspng 0.7.3 stops after IEND's type: its CRC is checked here.
+    if (spng.decode_chunks(context.get()) != 0)
+        base::error(base::MSG_READ_DATA);
+    if (stream.last == IEND_HEADER) {
+        std::array<std::uint8_t, IEND_CRC.size()> crc{};
+        if (!source.read_all(crc) || crc != IEND_CRC)
+            base::error(base::MSG_READ_DATA);
+    }
     return scaler.finish(margin);
 }
 

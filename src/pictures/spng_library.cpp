@@ -23,6 +23,7 @@ SpngLibrary load_spng(const char* name) {
     resolve("spng_decode_image", spng.decode_image);
     resolve("spng_get_row_info", spng.get_row_info);
     resolve("spng_decode_row", spng.decode_row);
+    resolve("spng_decode_chunks", spng.decode_chunks);
     return spng;
 }
 

@@ -21,6 +21,7 @@ struct SpngLibrary {
     decltype(&spng_decode_image) decode_image = nullptr;
     decltype(&spng_get_row_info) get_row_info = nullptr;
     decltype(&spng_decode_row) decode_row = nullptr;
+    decltype(&spng_decode_chunks) decode_chunks = nullptr;
 };
 
 /// Opens the library of that name and finds the functions; fails with "No se encuentra la

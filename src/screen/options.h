@@ -11,6 +11,9 @@ inline constexpr int MAX_SCALE = 8;
 /// 24 at the top and bottom.
 inline constexpr int BORDER_WIDTH = 32;
 inline constexpr int BORDER_HEIGHT = 24;
+/// The sides a thumbnail may be asked for (--thumbnail=SIZE).
+inline constexpr int MIN_THUMBNAIL_SIDE = 1;
+inline constexpr int MAX_THUMBNAIL_SIDE = 4096;
 
 /// How a picture becomes a screen: the fit of two colours to each cell, or that fit on a dithered
 /// picture.
@@ -32,6 +35,8 @@ struct Options {
     bool flash = false;    // --flash: a written picture shows both flash phases in turn.
     bool resize = false;   // --resize: GIF and PCX pictures larger than 256x192 are scaled down.
     Dither dither = Dither::none;  // --dither=MODE, for a picture written as a screen.
+    bool load = false;  // --load: a tape is loaded on a Spectrum even when it has a screen block.
+    int thumbnail = 0;  // --thumbnail=SIZE: a PNG of at most SIZE a side, with border; 0: none.
 
     Viewer viewer = Viewer::automatic;
 };

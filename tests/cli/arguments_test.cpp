@@ -80,6 +80,12 @@ TEST(ParseArguments, GivesTheBannerForAnythingNotAllowed) {
         {"--dither=Floyd", "a.png"},
         {"--dither=none", "--dither=none", "a.png"},
         {"--resize=yes", "a.gif"},
+        {"--thumbnail", "a.scr"},
+        {"--thumbnail=0", "a.scr"},
+        {"--thumbnail=4097", "a.scr"},
+        {"--thumbnail=0128", "a.scr"},
+        {"--thumbnail=12a", "a.scr"},
+        {"--thumbnail=+128", "a.scr"},
     };
     for (const auto& arguments : refused) {
         try {
@@ -102,6 +108,10 @@ TEST(ParseArguments, TakesScaleBorderAndFlashWithTheirValues) {
         EXPECT_FALSE(request.options.flash);
         EXPECT_EQ(request.destination_kind, KIND_PNG);
     }
+    for (int side : {1, 128, 4096})
+        EXPECT_EQ(
+            parse({"--thumbnail=" + std::to_string(side), "a.scr", "b.png"}).options.thumbnail,
+            side);
     Request request = parse({"--flash", "a.scr", "--border", "b.gif", "-b"});
     EXPECT_EQ(request.options.scale, 1);
     EXPECT_TRUE(request.options.border);

@@ -1,9 +1,12 @@
 #include "cli/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -42,6 +45,16 @@ int failing_close(int descriptor) {
     ::close(descriptor);
     errno = EIO;
     return -1;
+}
+
+// A write during which a signal arrives, after half of the bytes; a SIGQUIT dumps no core.
+int arriving_signal = 0;
+ssize_t write_then_signal(int descriptor, const void* bytes, std::size_t count) {
+    auto put = ::write(descriptor, bytes, std::max<std::size_t>(count / 2, 1));
+    const rlimit no_core{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &no_core);
+    (void)::raise(arriving_signal);
+    return put;
 }
 
 struct Route {
@@ -109,6 +122,29 @@ TEST_P(WriteNewFile, LeavesNothingWhenAWriteOrTheCloseFails) {
     EXPECT_FAILURE(write("missing/out.scr", GetParam().calls),
                    "Error creando el fichero " + path("missing/out.scr"));
     EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST_P(WriteNewFile, LeavesNothingWhenASignalEndsTheProcessMidWrite) {
+    FileCalls calls = GetParam().calls;
+    calls.write = write_then_signal;
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(number);
+        arriving_signal = number;
+        EXPECT_EXIT(write("out.scr", calls), ::testing::KilledBySignal(number), "");
+        EXPECT_TRUE(names_in(dir.path()).empty());
+    }
+    // A signal the process ignores stays ignored, also after the write.
+    arriving_signal = SIGHUP;
+    struct sigaction ignore {};
+    struct sigaction earlier {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &earlier), 0);
+    write("out.scr", calls);
+    struct sigaction after {};
+    ::sigaction(SIGHUP, &earlier, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    EXPECT_EQ(testing::read_file(dir / "out.scr"), bytes);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.scr"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, WriteNewFile, ::testing::ValuesIn(ROUTES),

@@ -145,10 +145,17 @@ TEST(ReadArchiveMember, GivesNothingWhenNoNameIsWanted) {
         read(python_zip({{"readme.txt", TEXT}, {"inner.zip", TEXT}}, true), read_zip_member);
     EXPECT_FALSE(reading.member.has_value());
     EXPECT_EQ(reading.offered, (std::vector<std::string>{"readme.txt", "inner.zip"}));
-    // A zip without members is its end record alone, at offset 0, where minizip does not look
-    // for it: it is refused as unreadable, not as empty.
-    EXPECT_FAILURE(read(python_zip({}, false), read_zip_member),
-                   "Error leyendo del fichero in.zip");
+    // A zip without members is its end record alone, at offset 0, with or without a comment.
+    const Bytes empty = python_zip({}, false);
+    ASSERT_EQ(empty.size(), 22u);
+    Bytes commented = empty;
+    commented[20] = 3;
+    commented.insert(commented.end(), {'a', 'b', 'c'});
+    for (const Bytes& bytes : {empty, commented}) {
+        reading = read(bytes, read_zip_member);
+        EXPECT_FALSE(reading.member.has_value());
+        EXPECT_TRUE(reading.offered.empty());
+    }
     reading = read(python_gzip(TEXT), read_gzip_member, "notes.txt.gz");
     EXPECT_FALSE(reading.member.has_value());
     EXPECT_EQ(reading.offered, (std::vector<std::string>{"notes.txt"}));
@@ -171,6 +178,8 @@ TEST(ReadArchiveMember, RefusesDamagedArchives) {
     const std::size_t central = central_record(stored);
     const std::vector<std::pair<std::string, Bytes>> zips{
         {"empty", {}},
+        {"an end record alone, counting a member", flipped(python_zip({}, false), 8)},
+        {"an end record alone, a byte after its comment", python_zip({}, false) + Bytes{0}},
         {"a screen, not a zip", card},
         {"all but the local header cut", cut(zip, zip.size() - 40)},
         {"half of it cut", cut(zip, zip.size() / 2)},

@@ -2,6 +2,8 @@
 // source in everything, its pair rules included; the refusals leave no destination. Bombs and
 // damaged archives are tested in process (damaged ones also by the robustness test).
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -76,7 +78,24 @@ TEST_F(Archive, RefusalsNameTheArchiveAndLeaveNoDestination) {
                                false));
     put("notes.txt.gz", python_gzip(TEXT));
     put("short.zip", python_zip({{"readme.txt", TEXT}, {"short.z80", TEXT}}, true));
+    put("empty.zip", python_zip({}, false));
+    std::vector<std::uint8_t> cpc(65536 + 256, 0);
+    const std::string signature = "MV - SNA";
+    std::copy(signature.begin(), signature.end(), cpc.begin());
+    put("cpc.zip", python_zip({{"cpc.sna", cpc}}, true));
+    // A progressive JPEG of 8192x4096 grey pixels, whose coefficients take 64 MiB, padded to
+    // 2 MB: as a file it may take that much, as the member of a small zip it may not.
+    std::ifstream seed(MIRVA_SOURCE_DIR "/fuzz/corpus/jpeg/progressive.jpg", std::ios::binary);
+    std::vector<std::uint8_t> jpeg{std::istreambuf_iterator<char>(seed), {}};
+    ASSERT_EQ(jpeg.size(), 703u);
+    const std::vector<std::uint8_t> size{0x10, 0x00, 0x20, 0x00};  // SOF2 at 158: height, width.
+    std::copy(size.begin(), size.end(), jpeg.begin() + 158 + 5);
+    jpeg.resize(2'000'000, 0);
+    put("photo.zip", python_zip({{"photo.jpg", jpeg}}, true));
     const std::vector<std::pair<std::string, std::string>> refusals{
+        {"empty.zip", "El archivo empty.zip no contiene ninguna pantalla ni imagen"},
+        {"cpc.zip", "El fichero cpc.zip no es de un Spectrum"},
+        {"photo.zip", "La imagen no es 256x192 8bpp o menor"},
         {"none.zip", "El archivo none.zip no contiene ninguna pantalla ni imagen"},
         {"notes.txt.gz", "El archivo notes.txt.gz no contiene ninguna pantalla ni imagen"},
         {"short.zip", "Error leyendo del fichero short.zip"},

@@ -1,6 +1,6 @@
-// The README, the manual page, --help, --version and the bash completion tell one story: every
-// kind of the table of kinds and every option of the option table appears in each, and the
-// completion offers exactly the kinds that can stand in each position.
+// The README, the manual page, --help, --version and the bash, zsh and fish completions tell one
+// story: every kind of the table of kinds and every option of the option table appears in each,
+// and each completion offers exactly the kinds that can stand in each position.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -126,6 +126,41 @@ TEST(Documentation, TheCompletionOffersTheKindsOfEachPosition) {
     EXPECT_EQ(words_of(match[1].str() + "\n", "(.*)\n", '|'), sets.picture_sources);
     EXPECT_EQ(words_of(match[2].str() + "\n", "(.*)\n", '|'), sets.screen_destinations);
     EXPECT_EQ(words_of(completion, R"(\*\) pattern='@\(([^)]*)\))", '|'), sets.all_destinations);
+}
+
+// An option as zsh's _arguments names it: '--scale=[...]', '(- *)--version[...]', {-b,-B}'[...]'.
+bool zsh_offers(const std::string& completion, std::string_view name) {
+    return std::regex_search(completion, std::regex("['{,)]" + std::string(name) + "[,}=\\[]"));
+}
+
+// An option as fish's complete names it: "-s b" or "-l scale".
+bool fish_offers(const std::string& completion, std::string_view name) {
+    const bool is_long = name.starts_with("--");
+    const std::string spelling =
+        (is_long ? "-l " : "-s ") + std::string(name.substr(is_long ? 2 : 1)) + " ";
+    return completion.find("complete -c mirva " + spelling) != std::string::npos ||
+           completion.find(" " + spelling) != std::string::npos;
+}
+
+TEST(Documentation, TheZshAndFishCompletionsOfferTheOptionsAndKindsOfEachPosition) {
+    const std::string zsh = text_of("completions/_mirva");
+    const std::string fish = text_of("completions/mirva.fish");
+    for (const cli::OptionRow& option : cli::option_table()) {
+        EXPECT_TRUE(zsh_offers(zsh, option.name)) << option.name << " in the zsh completion";
+        EXPECT_TRUE(fish_offers(fish, option.name)) << option.name << " in the fish completion";
+    }
+    EXPECT_TRUE(zsh_offers(zsh, "-h") && fish_offers(fish, "-h"));
+    const KindSets sets = kind_sets();
+    const std::vector<std::pair<std::string, const Words*>> lists{
+        {"sources", &sets.sources},
+        {"picture_sources", &sets.picture_sources},
+        {"screen_destinations", &sets.screen_destinations},
+        {"destinations", &sets.all_destinations},
+    };
+    for (const auto& [name, expected] : lists) {
+        EXPECT_EQ(words_of(zsh, "local " + name + "='([^']*)'", '|'), *expected) << name;
+        EXPECT_EQ(words_of(fish, "set -g __mirva_" + name + " ([^\\n]*)", ' '), *expected) << name;
+    }
 }
 
 TEST(Documentation, OneVersionInTheProgramAndTheManual) {

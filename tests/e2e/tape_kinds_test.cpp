@@ -88,15 +88,16 @@ TEST_F(TapeKinds, TapeconvLoadingScreenGivesTheScreenAndBorderWhenNoBlockHasOne)
     expect_screen("game.tzx", card);
 }
 
-TEST_F(TapeKinds, Snap2tzxTapesHoldNoScreenMirvaCanRead) {
-    // snap2tzx saves the screen compressed, for its own loader, in a turbo block.
+TEST_F(TapeKinds, Snap2tzxTapesGiveTheirScreenWhenLoaded) {
+    // snap2tzx saves the screen compressed, for its own loader, in a turbo block: no screen
+    // block, so the tape is loaded on the Spectrum, and its loader shows the screen.
     put("game.sna", make_sna(card, 2));
     tool(SNAP2TZX, {"-o", "game.tzx", "game.sna"});
     const std::string listing = tool(TZXLIST, {"game.tzx"}).standard_output;
     EXPECT_GT(occurrences(listing, "Turbo Speed Data"), 0u) << listing;
     EXPECT_EQ(occurrences(listing, "6914 bytes"), 0u) << listing;
-    expect_message(mirva({"game.tzx", "game.gif"}), "El TZX no tiene ninguna pantalla");
-    EXPECT_FALSE(exists("game.gif"));
+    expect_success(mirva({"game.tzx", "game.scr"}));
+    EXPECT_EQ(get("game.scr"), bytes_of(card));
 }
 
 TEST_F(TapeKinds, TurboAndPureDataBlocksGiveTheirScreen) {

@@ -187,6 +187,33 @@ TEST(ReadGifPicture, ShortStreamFillsWithTheFirstByteOfTheLastString) {
     EXPECT_EQ(pixels_of(read(gif_bytes(parts))), std::vector<std::uint8_t>(8, 0));
 }
 
+TEST(ReadGifPicture, TakesNoMoreMemoryThanItsFileAllows) {
+    // Codes that end at once fill a picture of any size: 6000x4096 pixels take one buffer of
+    // 24.6 MB, which a small file allows, but two (interlaced) do not.
+    GifParts parts = picture_parts(1, 1, 1);
+    parts.codes = {};
+    parts.width = 6000;
+    parts.height = 4096;
+    auto read_resized = [](const std::vector<std::uint8_t>& file,
+                           std::optional<std::uint64_t> file_size = std::nullopt) {
+        screen::Palette palette{};
+        base::MemorySource source(file, file_size);
+        return read_gif_picture(source, palette, screen::RESIZE_LIMIT);
+    };
+    EXPECT_EQ(read_resized(gif_bytes(parts)).width, 6000);
+    parts.image_flags = 0x40;
+    EXPECT_FAILURE(read_resized(gif_bytes(parts)), base::MSG_PICTURE_TOO_LARGE);
+    parts.image_flags = 0;
+    parts.width = 16384;
+    EXPECT_FAILURE(read_resized(gif_bytes(parts)), base::MSG_PICTURE_TOO_LARGE);
+    // 200 KB allow both buffers, unless the bytes are an archive's member and the archive small.
+    parts.width = 6000;
+    parts.image_flags = 0x40;
+    std::vector<std::uint8_t> padded = gif_bytes(parts);
+    padded.resize(200'000, 0);
+    EXPECT_FAILURE(read_resized(padded, 1000), base::MSG_PICTURE_TOO_LARGE);
+}
+
 TEST(ReadGifPicture, TakesInterlacedRowsInPassOrder) {
     // Row r of the stream holds the value r; an interlaced 8-row image sends rows 0 4 2 6 1 3 5 7.
     for (int height : {1, 2, 5, 8, 13, 192}) {

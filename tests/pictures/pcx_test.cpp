@@ -293,6 +293,22 @@ TEST(ReadPcxPicture, MissingDataLeaveTheLastPixelsAtZero) {
               (Bytes{1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
+TEST(ReadPcxPicture, TakesNoMoreMemoryThanItsFileAllows) {
+    // Missing data leave pixels at 0, so a few bytes can claim 64 megapixels: a small file
+    // allows 48 MB of them.
+    screen::Palette palette{};
+    const Bytes huge_file =
+        pcx_file({.width = 16384, .height = 4096, .bytes_per_line = 16384}, {0});
+    base::MemorySource huge(huge_file);
+    EXPECT_FAILURE(read_pcx_picture(huge, palette, screen::RESIZE_LIMIT),
+                   base::MSG_PICTURE_TOO_LARGE);
+    const Bytes large_file = pcx_file({.width = 8000, .height = 4000, .bytes_per_line = 8000}, {7});
+    base::MemorySource large(large_file);
+    const auto picture = read_pcx_picture(large, palette, screen::RESIZE_LIMIT);
+    EXPECT_EQ(picture.pixels.size(), 32'000'000u);
+    EXPECT_EQ(picture.pixels[0], 7);
+}
+
 TEST(ReadPcxPicture, DataLargerThanAFrameAreDecodedWhole) {
     // Every pixel of a 256x192 picture of values from 0xC0 up takes two bytes: 98304 bytes.
     Bytes data;

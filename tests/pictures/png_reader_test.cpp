@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/byte_source.h"
+#include "pictures/jpeg_layout.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/spng_library.h"
 #include "pictures/turbojpeg_library.h"
@@ -89,6 +92,20 @@ TEST(ReadPngPicture, ReadsGreyRowsMadeHere) {
               (Bytes{0, 0, 0, 128, 128, 128, 255, 255, 255, 7, 7, 7, 8, 8, 8, 9, 9, 9}));
 }
 
+TEST(ReadPngPicture, ReadsUpToIendPastAncillaryDamage) {
+    // A text chunk after the image data, whose CRC is wrong, is dropped as an ancillary chunk
+    // may be; what follows IEND is not read.
+    Bytes file = png_bytes(3, 2, stored_zlib({0, 0, 128, 255, 0, 7, 8, 9}));
+    const Bytes iend(file.end() - 12, file.end());
+    file.resize(file.size() - 12);
+    append_chunk(file, "tEXt", {'a', 0, 'b'});
+    file[file.size() - 1] ^= 1;
+    file.insert(file.end(), iend.begin(), iend.end());
+    file.insert(file.end(), {'x', 'y', 'z'});
+    EXPECT_EQ(read(file).rgb,
+              (Bytes{0, 0, 0, 128, 128, 128, 255, 255, 255, 7, 7, 7, 8, 8, 8, 9, 9, 9}));
+}
+
 TEST(ReadPngPicture, NamesEveryKindOfBadFile) {
     const Bytes good = png_bytes(3, 2, stored_zlib({0, 0, 128, 255, 0, 7, 8, 9}));
     struct Case {
@@ -101,6 +118,14 @@ TEST(ReadPngPicture, NamesEveryKindOfBadFile) {
     Bytes bad_crc = good;
     bad_crc[29] ^= 1;  // The IHDR's CRC.
     Bytes cut(good.begin(), good.begin() + 40);
+    // The file ends with the IDAT's CRC, then IEND: its length 0, its type and its CRC.
+    Bytes bad_idat_crc = good;
+    bad_idat_crc[good.size() - 13] ^= 1;
+    Bytes bad_pixel = good;
+    bad_pixel[good.size() - 21] ^= 1;  // The last pixel, before the Adler-32 and the CRC.
+    Bytes bad_iend_crc = good;
+    bad_iend_crc.back() ^= 1;
+    auto cut_by = [&good](std::size_t count) { return Bytes(good.begin(), good.end() - count); };
     const std::vector<Case> cases{
         {"empty", {}, base::MSG_READ_DATA},
         {"seven bytes of signature", Bytes(good.begin(), good.begin() + 7), base::MSG_READ_DATA},
@@ -109,6 +134,13 @@ TEST(ReadPngPicture, NamesEveryKindOfBadFile) {
         {"the signature alone", Bytes(good.begin(), good.begin() + 8), base::MSG_READ_DATA},
         {"header CRC wrong", bad_crc, base::MSG_READ_DATA},
         {"cut in the data", cut, base::MSG_READ_DATA},
+        {"IDAT CRC wrong", bad_idat_crc, base::MSG_READ_DATA},
+        {"a pixel changed", bad_pixel, base::MSG_READ_DATA},
+        {"cut after the image data", cut_by(16), base::MSG_READ_DATA},
+        {"cut in the IDAT CRC", cut_by(14), base::MSG_READ_DATA},
+        {"without IEND", cut_by(12), base::MSG_READ_DATA},
+        {"cut in IEND", cut_by(1), base::MSG_READ_DATA},
+        {"IEND CRC wrong", bad_iend_crc, base::MSG_READ_DATA},
         {"data not zlib", png_bytes(3, 2, {1, 2, 3, 4, 5, 6}), base::MSG_READ_DATA},
         {"too few rows", png_bytes(3, 2, stored_zlib({0, 1, 2, 3})), base::MSG_READ_DATA},
         {"width 0", png_bytes(0, 2, stored_zlib({0})), base::MSG_READ_DATA},
@@ -144,6 +176,47 @@ TEST(ReadJpegPicture, NamesABadSignatureAndDamage) {
         base::MemorySource source(c.bytes);
         EXPECT_FAILURE((void)read_jpeg_picture(source), c.message);
     }
+}
+
+// The progressive seed of the fuzzer (a grey picture: one component), its frame's size changed
+// and its scans, from the first start of scan to the end of image, written copies times.
+Bytes progressive_jpeg(std::uint16_t width, std::uint16_t height, int copies) {
+    std::ifstream stream(MIRVA_SOURCE_DIR "/fuzz/corpus/jpeg/progressive.jpg", std::ios::binary);
+    Bytes file{std::istreambuf_iterator<char>(stream), {}};
+    EXPECT_EQ(file.size(), 703u);
+    constexpr std::size_t FRAME = 158;  // SOF2: FF C2, length, precision, height, width.
+    EXPECT_EQ(file.at(FRAME + 1), 0xC2);
+    file.at(FRAME + 5) = static_cast<std::uint8_t>(height >> 8);
+    file.at(FRAME + 6) = static_cast<std::uint8_t>(height & 0xFF);
+    file.at(FRAME + 7) = static_cast<std::uint8_t>(width >> 8);
+    file.at(FRAME + 8) = static_cast<std::uint8_t>(width & 0xFF);
+    const Bytes scans(file.begin() + 224, file.end() - 2);  // The first SOS is at 224.
+    file.resize(224);
+    for (int copy = 0; copy < copies; ++copy)
+        file.insert(file.end(), scans.begin(), scans.end());
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
+TEST(ReadJpegPicture, RefusesWhatASmallFileCannotBeDecodedIn) {
+    // 16384x4096 (64 megapixels) is within the limit of sizes, but a progressive picture keeps
+    // every coefficient, 128 MiB of them, which 700 bytes do not allow.
+    const Bytes huge = progressive_jpeg(16384, 4096, 1);
+    base::MemorySource huge_source(huge);
+    EXPECT_FAILURE((void)read_jpeg_picture(huge_source), base::MSG_PICTURE_TOO_LARGE);
+    // Nor do they as the member of an archive of 700 bytes, however long the member.
+    Bytes long_member = progressive_jpeg(8192, 4096, 1);
+    long_member.resize(long_member.size() + 2'000'000, 0);
+    EXPECT_GT(jpeg_coefficient_bytes(decode_jpeg_layout(long_member), 8192, 4096), 64'000'000u);
+    base::MemorySource member_source(long_member, 700);
+    EXPECT_FAILURE((void)read_jpeg_picture(member_source), base::MSG_PICTURE_TOO_LARGE);
+    // The seed has ten scans: eleven copies make 110, past the most that are decoded.
+    const Bytes many = progressive_jpeg(16, 16, 11);
+    base::MemorySource many_scans(many);
+    EXPECT_FAILURE((void)read_jpeg_picture(many_scans), base::MSG_UNSUPPORTED_FEATURE);
+    const Bytes hundred = progressive_jpeg(16, 16, 10);
+    base::MemorySource hundred_scans(hundred);
+    EXPECT_NO_THROW((void)read_jpeg_picture(hundred_scans));
 }
 
 TEST(JpegReduction, TakesTheLargestReductionThatStaysAtLeastTheSize) {

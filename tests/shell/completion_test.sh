@@ -27,15 +27,15 @@ expect() {  # expected, words...
     fi
 }
 expect "a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz n.JPEG o.Trd p.dsk sub/ " mirva ""
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --help --resize --scale= --terminal --version -b -i " mirva -
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --resize --scale= --terminal -i " mirva -b -
-expect "--border --flash --resize --scale= --terminal -b " mirva --dither=floyd -i -
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --help --load --resize --scale= --terminal --thumbnail= --version -b -i " mirva -
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --load --resize --scale= --terminal --thumbnail= -i " mirva -b -
+expect "--border --flash --load --resize --scale= --terminal --thumbnail= -b " mirva --dither=floyd -i -
 expect "a.scr f.tap sub/ " mirva --resize n.JPEG ""
 expect "a.scr f.tap sub/ " mirva g.png ""
 expect "a.scr f.tap sub/ " mirva b.GIF ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva -i d.z80 ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva --scale=2 --flash d.z80 ""
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --resize --scale= --terminal " mirva --flash a.scr --
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --load --resize --scale= --terminal --thumbnail= " mirva --flash a.scr --
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva --terminal d.z80 ""
 expect "--scale=3 " mirva --scale=3
 expect "" mirva a.scr b.gif ""

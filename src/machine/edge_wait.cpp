@@ -1,0 +1,274 @@
+#include "machine/edge_wait.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+
+namespace mirva::machine {
+
+namespace {
+
+constexpr std::uint64_t LONGEST_INSTRUCTION = 23;
+constexpr std::size_t TRACED_TURNS = 3;
+// The bytes of the registers, in one array so that a turn's steps are compared and applied alike.
+constexpr std::size_t R_BYTE = 24;  // R counts in its low 7 bits only.
+constexpr std::size_t F_BYTE = 1;   // F may not count.
+
+RegisterBytes bytes_of(const Z80Registers& r) {
+    RegisterBytes bytes{};
+    const std::array<std::uint16_t, 12> pairs{r.af,  r.bc,  r.de, r.hl, r.af2, r.bc2,
+                                              r.de2, r.hl2, r.ix, r.iy, r.sp,  r.wz};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(pairs[i] >> 8);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(pairs[i]);
+    }
+    bytes[R_BYTE] = r.r;
+    bytes[R_BYTE + 1] = r.i;
+    return bytes;
+}
+
+void set_bytes(Z80Registers& r, const RegisterBytes& bytes) {
+    std::array<std::uint16_t*, 12> pairs{&r.af,  &r.bc,  &r.de, &r.hl, &r.af2, &r.bc2,
+                                         &r.de2, &r.hl2, &r.ix, &r.iy, &r.sp,  &r.wz};
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        *pairs[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    r.r = bytes[R_BYTE];
+    r.i = bytes[R_BYTE + 1];
+}
+
+// The turns a byte that steps by step from value can make before it reaches 0x00, 0x7F, 0x80 or
+// 0xFF, or wraps: the values where an INC, DEC or compare turns a flag.
+std::uint64_t turns_before_boundary(std::uint8_t value, std::uint8_t step) {
+    const int low = value < 0x80 ? 0x01 : 0x81;
+    const int high = value < 0x80 ? 0x7E : 0xFE;
+    if (value < low || value > high)
+        return 0;
+    const int signed_step = step < 0x80 ? step : step - 0x100;
+    const int room = signed_step > 0 ? high - value : value - low;
+    return static_cast<std::uint64_t>(room / std::abs(signed_step));
+}
+
+struct Traced {
+    std::uint16_t pc;
+    std::uint64_t tstates;
+    RegisterBytes registers;
+};
+
+}  // namespace
+
+bool changes_only_registers(const Z80& cpu, std::uint16_t address) {
+    auto at = [&](int offset) { return cpu.read(static_cast<std::uint16_t>(address + offset)); };
+    std::uint8_t op = at(0);
+    if (op == 0xDD || op == 0xFD) {
+        const std::uint8_t next = at(1);
+        if (next == 0xCB)
+            return (at(3) & 0xC0) == 0x40;  // Only BIT n,(IX+d) reads without writing.
+        if (next == 0xDD || next == 0xFD || next == 0xED)
+            return false;
+        op = next;
+    } else if (op == 0xCB) {
+        const std::uint8_t next = at(1);
+        return (next & 0x07) != 0x06 || (next & 0xC0) == 0x40;  // (HL) is written but by BIT.
+    } else if (op == 0xED) {
+        const std::uint8_t next = at(1);
+        // IN r,(C); ADC and SBC HL,rr; NEG; LD A,I and LD A,R.
+        return (next & 0xC7) == 0x40 || (next & 0xC7) == 0x42 || next == 0x44 || next == 0x57 ||
+               next == 0x5F;
+    }
+    switch (op) {
+        case 0x02:
+        case 0x12:
+        case 0x22:
+        case 0x32:  // LD (BC),A; LD (DE),A; LD (nn),HL/A.
+        case 0x34:
+        case 0x35:
+        case 0x36:  // INC, DEC, LD (HL).
+        case 0x70:
+        case 0x71:
+        case 0x72:
+        case 0x73:
+        case 0x74:
+        case 0x75:
+        case 0x77:
+        case 0x76:  // HALT.
+        case 0xC5:
+        case 0xD5:
+        case 0xE5:
+        case 0xF5:  // PUSH.
+        case 0xCD:
+        case 0xC4:
+        case 0xCC:
+        case 0xD4:
+        case 0xDC:
+        case 0xE4:
+        case 0xEC:
+        case 0xF4:
+        case 0xFC:  // CALL.
+        case 0xC7:
+        case 0xCF:
+        case 0xD7:
+        case 0xDF:
+        case 0xE7:
+        case 0xEF:
+        case 0xF7:
+        case 0xFF:  // RST.
+        case 0xE3:
+        case 0xD3:
+        case 0xF3:
+        case 0xFB:  // EX (SP),HL; OUT; DI; EI.
+            return false;
+        default:
+            return true;
+    }
+}
+
+namespace {
+
+// Moves cpu, at the point of a turn, on by whole turns up to the edge or the limit, each turn
+// adding steps to the registers; the first port read after the point comes reads_after T-states
+// later.
+std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+    const RegisterBytes& steps = shape.steps;
+    const std::uint64_t turn_tstates = shape.turn_tstates;
+    const std::uint64_t reads_after = shape.reads_after;
+    const std::uint64_t now = cpu.tstates;
+    if (now + reads_after >= edge || now >= limit)
+        return 0;
+    std::uint64_t skipped =
+        std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
+    skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
+    const RegisterBytes values = bytes_of(cpu.registers);
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        if (steps[byte] != 0 && byte != R_BYTE)
+            skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
+    }
+    if (skipped == 0)
+        return 0;
+    RegisterBytes moved = values;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        const auto step = static_cast<std::uint64_t>(steps[byte]);
+        if (byte == R_BYTE)
+            moved[byte] = static_cast<std::uint8_t>((values[byte] & 0x80) |
+                                                    ((values[byte] + skipped * step) & 0x7F));
+        else
+            moved[byte] = static_cast<std::uint8_t>(values[byte] + skipped * step);
+    }
+    set_bytes(cpu.registers, moved);
+    cpu.tstates += skipped * turn_tstates;
+    return skipped;
+}
+
+// Runs cpu on to the point of a loop met again and through one whole turn, checking that the
+// turn takes the path, time and register steps learnt; then moves it on.
+std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+    auto run_to = [&](std::size_t index) {
+        if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit) ||
+            cpu.registers.pc != shape.pcs[index] || !changes_only_registers(cpu, cpu.registers.pc))
+            return false;
+        cpu.step();
+        return true;
+    };
+    for (std::size_t index = 0; index < shape.point; ++index) {
+        if (!run_to(index))
+            return 0;
+    }
+    const RegisterBytes before = bytes_of(cpu.registers);
+    const std::uint64_t started = cpu.tstates;
+    for (std::size_t turn = 0; turn < shape.length; ++turn) {
+        if (!run_to((shape.point + turn) % shape.length))
+            return 0;
+    }
+    if (cpu.registers.pc != shape.pcs[shape.point] || cpu.tstates - started != shape.turn_tstates)
+        return 0;
+    const RegisterBytes after = bytes_of(cpu.registers);
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        const std::uint8_t mask = byte == R_BYTE ? 0x7F : 0xFF;
+        if (static_cast<std::uint8_t>((after[byte] - before[byte]) & mask) != shape.steps[byte])
+            return 0;
+    }
+    return move_on(cpu, shape, edge, limit);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
+                                            LoopShape& shape) {
+    if (shape.length > 0 && shape.start == cpu.registers.pc)
+        return skip_known(cpu, shape, edge, limit);
+    const std::uint16_t start = cpu.registers.pc;
+    std::array<std::array<Traced, MAX_LOOP_INSTRUCTIONS>, TRACED_TURNS> turns;
+    std::size_t length = 0;
+    for (std::size_t turn = 0; turn < TRACED_TURNS; ++turn) {
+        std::size_t index = 0;
+        do {
+            // Near the edge or the limit the loop is only run; an instruction starting later
+            // than this could read the new level.
+            if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit))
+                return 0;
+            if (index == MAX_LOOP_INSTRUCTIONS || !changes_only_registers(cpu, cpu.registers.pc))
+                return std::nullopt;
+            // A turn that goes another way has left the loop, or found its counter at an end.
+            if (turn > 0 && (index == length || turns[0][index].pc != cpu.registers.pc))
+                return 0;
+            turns[turn][index++] = {cpu.registers.pc, cpu.tstates, bytes_of(cpu.registers)};
+            cpu.step();
+        } while (cpu.registers.pc != start);
+        if (turn == 0)
+            length = index;
+        else if (index != length)
+            return 0;
+    }
+    const std::uint64_t turn_tstates = cpu.tstates - turns[2][0].tstates;
+    if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
+        return 0;
+    // The point of the turn from which to count: one where every register steps alike in both
+    // turns traced, F not at all.
+    const std::size_t none = length;
+    std::size_t point = none;
+    RegisterBytes steps{};
+    for (std::size_t index = 0; index < length && point == none; ++index) {
+        bool alike = true;
+        for (std::size_t byte = 0; byte < REGISTER_BYTES && alike; ++byte) {
+            auto first = static_cast<std::uint8_t>(turns[1][index].registers[byte] -
+                                                   turns[0][index].registers[byte]);
+            auto second = static_cast<std::uint8_t>(turns[2][index].registers[byte] -
+                                                    turns[1][index].registers[byte]);
+            if (byte == R_BYTE) {
+                first &= 0x7F;
+                second &= 0x7F;
+            }
+            alike = first == second && (byte != F_BYTE || first == 0);
+            steps[byte] = first;
+        }
+        if (alike)
+            point = index;
+    }
+    // A counter that carried into its neighbour in one of the turns traced: not yet.
+    if (point == none)
+        return 0;
+    // Run on to that point of the fourth turn; then each turn skipped reads the port once, the
+    // first read coming reads_after T-states after the point.
+    for (std::size_t index = 0; index < point; ++index) {
+        if (cpu.registers.pc != turns[0][index].pc || cpu.tstates >= edge)
+            return 0;
+        cpu.step();
+    }
+    if (cpu.registers.pc != turns[0][point].pc)
+        return 0;
+    shape.start = start;
+    shape.length = length;
+    shape.point = point;
+    for (std::size_t index = 0; index < length; ++index)
+        shape.pcs[index] = turns[0][index].pc;
+    shape.steps = steps;
+    shape.turn_tstates = turn_tstates;
+    const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
+    // The port is read within the first instruction of the turn; its last T-states are a
+    // conservative bound of when.
+    const std::uint64_t read_offset = turns[0][1 % length].tstates - turns[0][0].tstates;
+    shape.reads_after = point == 0 ? read_offset : turn_tstates - point_offset + read_offset;
+    return move_on(cpu, shape, edge, limit);
+}
+
+}  // namespace mirva::machine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "machine/z80.h"
+
+namespace mirva::machine {
+
+inline constexpr std::size_t MAX_LOOP_INSTRUCTIONS = 24;
+/// The registers as bytes: AF BC DE HL AF' BC' DE' HL' IX IY SP MEMPTR, then R and I.
+inline constexpr std::size_t REGISTER_BYTES = 26;
+using RegisterBytes = std::array<std::uint8_t, REGISTER_BYTES>;
+
+/// What skip_edge_wait learnt of a loop, to move it on after one turn when it meets it again:
+/// its path from the instruction that reads the port, the point of a turn from which it counts,
+/// a turn's T-states and register steps, and when after that point the port is read.
+struct LoopShape {
+    std::uint16_t start = 0;
+    std::size_t length = 0;  // 0: nothing learnt.
+    std::size_t point = 0;
+    std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
+    RegisterBytes steps{};
+    std::uint64_t turn_tstates = 0;
+    std::uint64_t reads_after = 0;
+};
+
+/// Whether the instruction at address changes nothing but registers: it writes no memory and no
+/// port, and leaves the interrupts and HALT alone.
+bool changes_only_registers(const Z80& cpu, std::uint16_t address);
+
+/// Takes cpu stopped at an instruction that reads the ULA's port in a loop, the T-state of the
+/// next edge on EAR (or later) and a T-state not to pass; runs the loop three times to learn it,
+/// then moves it on by as many whole turns as come before the edge, as if it had run them: the
+/// registers that a turn counts up or down by a fixed step get their steps, the time its T-states.
+/// A loop that writes memory or ports, varies from turn to turn, or whose counters would reach
+/// 0x00, 0x7F, 0x80 or 0xFF (where its flags turn) is only run. Returns the turns skipped (0
+/// when none could be, this time), or nothing when the code is no such loop: a turn too long or
+/// with an instruction that changes more than registers. Either way it has run on as far as it
+/// was traced.
+/// A loop met again at shape's start is run for one turn only, and moved on when that turn
+/// takes the path, time and steps learnt; a loop learnt anew is kept in shape.
+std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
+                                            LoopShape& shape);
+
+}  // namespace mirva::machine
