@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inputs every benchmark works on: the test card, a title screen as games show one, the
 // random worst case and the all-zero screen; and, for the fit, a photograph-like picture of 256
 // colours. Built in code, the same on every machine.

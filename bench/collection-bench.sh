@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files per second converting a whole collection (made by bench/make-collection.sh) to PNG
 # beside its sources: scripts/convert-tree.sh, the same with one job, a plain shell loop of
 # one mirva per file, and ImageMagick's convert on the picture kinds it reads (GIF, PCX, PNG,

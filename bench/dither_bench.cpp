@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dithering of a 256x192 picture to a screen in each mode, beside the fit without
 // dithering of the same picture, on the photograph-like picture and on random colours.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fits one 256x192 picture to a screen in each mode, for bench/dither_quality.py to measure:
 //
 //   dither_quality PICTURE PREFIX [MODE...]

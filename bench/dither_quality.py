@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures how near each fitting mode's screen looks to the photo it was made from.
 
 The error of a screen is the mean CIE76 Delta E, in CIELAB, between the photo scaled to fit

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures floyd's cell search against a slow reference search, on photos and on pictures of
 text, pixel art and a logo made here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal viewer's start: the time from starting mirva --terminal on a pseudo-terminal to
 // the last byte of its first frame, against the floor program's whole run, in alternating runs.
 // Usage: first_frame RUNS COLUMNSxROWS FLOOR SCREEN.scr MIRVA SOURCE TERM...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fits one picture to a screen, for callgrind to count the instructions of picture_to_screen:
 //
 //   valgrind --tool=callgrind --toggle-collect='mirva::fit::picture_to_screen*'

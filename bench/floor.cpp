@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for whole-process timings: reads a 6912-byte file and writes it back with stdio,
 // the least a conversion of a screen can do.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GIF encoder against its plain-scan reference and against giflib's encoder, all writing the
 // same 256x192 pixels with the 16 Spectrum colours (a code size of 4), on the test card, a title
 // screen, the random worst case and the all-zero screen.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The instructions of whole conversions, counted by callgrind from the first instruction of the
 # process (the dynamic loader's) to the last, against those of the floor program (a stdio copy
 # of a 6912-byte file). The counts are the same on every run and whatever the machine's load, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every step of a conversion in process, on the test card, a title screen, the random worst
 // case and the all-zero screen: rendering, the PCX and PNG writers, the GIF writer with --flash
 // and --scale=4, the GIF and PCX readers, the Z80 expansion, the tape readers and the fit of a

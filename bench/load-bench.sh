@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Loads every test tape of tests/data/loaders (or the tapes named) side by side with mirva
 # (`mirva --load TAPE OUT.scr`) and with SkoolKit's tap2sna.py (from the folder given), RUNS
 # times each (3 unless given), and prints for each tape the median and the maximum wall time of

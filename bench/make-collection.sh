@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a collection to convert: COUNT files (20000 by default) spread evenly over every kind
 # mirva reads, in folders of 100, a tenth of them with the extension in capitals. Their
 # content comes from a pool of 40 screens, the test card and 39 random ones: SCR, TAP, GIF and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of a photo's conversion in process: the area average of a 4000x3000 picture and of
 // the 500x375 a JPEG decoder gives at 1/8 of it, and the fit of a 256x192 picture without a
 // palette. The whole job, decoders included, is timed by scripts/bench.sh.

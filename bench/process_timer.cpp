@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes: runs each command in turn, alternating, so that the machine's drift
 // falls on all of them alike, and prints the median wall-clock time of each and its ratio to the
 // first. "{out}" in a command's word stands for a fresh path, removed after each run, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Z80 core's speed: zexdoc in the CP/M of the tests, for a fixed number of T-states, in
 // T-states per second of processor time (a 3.5 MHz Spectrum runs 3.5 million).
 #include <benchmark/benchmark.h>

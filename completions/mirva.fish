@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for mirva: the options, then file names of the kinds that fit the position.
 
 # The kinds each position takes, in any letter case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How every fuzz target treats a Failure: bad input refused is fine, but "Error interno", a

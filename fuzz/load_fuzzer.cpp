@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TAP tape (or a TZX one, by its signature) loaded on a 48K as LOAD "" loads it, with a short
 // limit of processor time: the machine's code and the end of a load meet any tape.
 #include <chrono>

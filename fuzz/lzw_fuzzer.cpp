@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LZW decoder on raw code streams: the first byte chooses the root size (1..8), the rest is
 // the stream. Every run must stay within the table, the string stack and the output buffer.
 #include <cassert>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PCX pixel decoder alone, with any layout: the first six bytes give the width, the
 // height, the bytes per line and the encoding, the rest is the data.
 #include <cstdint>

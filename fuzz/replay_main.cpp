@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds files to a fuzz target's entry point, so that builds without libFuzzer replay the
 // corpus and the crashers: each argument is a file or a folder of files. A path that does not
 // exist is passed over (not every target has crashers), but a replay that finds no input at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Z80 core on any memory and registers: the input's first bytes are the registers, the
 // rest the 64 KB of memory (repeated to fill it), and the core runs a bounded number of
 // T-states with interrupts and breakpoints. The core has no failure path: nothing may crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expands the input whole, and again in pieces whose sizes come from the first two bytes; the
 // two screens must agree, as must the counts.
 #include <cstdint>

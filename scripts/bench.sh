@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process timings of every job against the floor program (a 6912-byte stdio copy) and
 # against ImageMagick and Pillow doing the same picture conversion, one process per file, in
 # paired alternating runs; the instructions of the fit of one picture, counted by callgrind;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs two builds of mirva over every source kind, destination kind and option, and over a few
 # refused command lines, and reports any difference in the files written, the messages or the
 # exit statuses. Usage: scripts/compare-outputs.sh OLD_MIRVA NEW_MIRVA

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Converts every file of a kind mirva reads under a folder tree, several at a time.
 set -uo pipefail
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the fit and each dithering mode on the photos scikit-image ships (the table of
 # the README's Dithering section), and remakes its pictures: one photo beside its screen in each mode, at
 # twice the size so that the pixels show.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the README's pictures: the test card as mirva writes it to GIF, still and animated
 # with its border, and a picture drawn here fitted to a Spectrum screen and written back to GIF.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building mirva needs, builds the program and converts the shipped test card
 # snapshot to a GIF picture, a line a step; ends with how to run it and where the picture is.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for the given seconds (default 30).
 # A finding makes the script fail; the input that caused it is left in fuzz-findings/.
 set -euo pipefail

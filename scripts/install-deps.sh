@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages mirva needs, only those missing: with "user", what building and
 # running the program needs; without, that and what the tests, checkers and benchmarks need.
 set -euo pipefail

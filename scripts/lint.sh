@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Static checks: clang-tidy and cppcheck over the program's sources, and the code's format.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and checks it as a user meets it: the libraries mirva opens only when
 # needed are recommended, not required; lintian finds neither error nor warning in it; installed
 # without them (they are hidden in a private

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows the shipped test card snapshot in the viewer on a virtual X server, saves a picture of
 # its window as docs/viewer.png, then presses a key to end the viewer.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Names the licence on every source file that does not name it yet: the C++ sources get it as
 # their first line, the scripts right after their "#!" line. Running it again changes nothing.
 set -euo pipefail
@@ -37,7 +38,8 @@ while IFS= read -r file; do
 done < <(cxx_sources)
 while IFS= read -r file; do
     after=0
-    [[ $(head -c 2 "$file") == '#!' ]] && after=1
+    # A "#!" line, and zsh's "#compdef" line, must stay the first.
+    [[ $(head -c 2 "$file") == '#!' || $(head -n 1 "$file") == '#compdef'* ]] && after=1
     [[ $(sed -n "$((after + 1))p" "$file") == "# $licence" ]] || insert "$file" "$after" "# $licence"
 done < <(scripts)
 echo "spdx: $changed files given the licence line"

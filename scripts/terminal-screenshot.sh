@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows the shipped test card snapshot in the terminal viewer, in an xterm on a virtual X
 # server, saves a picture of the screen as docs/terminal.png, then presses a key to end it.
 set -euo pipefail

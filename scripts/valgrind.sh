@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every route once under valgrind (each source kind to each allowed destination, the
 # viewer without a display, and the refusals) and fails on any error valgrind reports.
 set -euo pipefail

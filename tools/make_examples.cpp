@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the example files that the repository ships: a test card as SCR and as SNA.
 #include <cstdio>
 #include <string>

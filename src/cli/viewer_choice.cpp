@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/viewer_choice.h"
 
 #include "display/sdl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // minizip finds the members through the central directory, as unzip does, and reads only through
 // the callbacks below: the file is never opened a second time, and every read is bounded.
 #include <minizip/unzip.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Roots by Newton's method, so that a conversion needs no mathematics library at run time: the
 // dynamic loader's work for one more library costs more than a conversion of a screen.
 #pragma once

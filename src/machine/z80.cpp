@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/z80.h"
 
 #include "machine/z80_alu.h"

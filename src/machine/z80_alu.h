@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Z80's memory access, stack and arithmetic, inline for the instruction files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unprefixed instructions, and their DD and FD forms, in which HL, H and L stand for IX or
 // IY and their halves, and (HL) for (IX+d) or (IY+d). T-state counts: fetch_opcode() adds the 4
 // of each M1 cycle, every case the rest of its instruction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CB, ED and DDCB/FDCB instructions. T-state counts: fetch_opcode() adds the 4 of each M1
 // cycle (the prefix's was added before), every instruction the rest.
 #include "machine/z80_alu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages in the user's language: the C locale keeps every message id as it is; with the
 // English catalogue every message, option and kind has its English text, in one line.
 #include "base/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged sources of every kind, converted in process by the driver: truncated, bit-flipped and
 // random files. Whatever the input, the driver returns, and either succeeds with a whole screen
 // or fails with exactly one of the program's messages, leaving no destination.

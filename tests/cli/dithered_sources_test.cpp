@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen made of a picture depends on its pixels alone, not on the kind of file that holds
 // them: mirva's own GIF, PCX and PNG of one screen give the same screen back in every mode.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --thumbnail through the driver: a PNG destination only, written into an empty file a
 // thumbnailer made (the same file, which it reads through its own descriptor) or into a new
 // one, and never over anything else.

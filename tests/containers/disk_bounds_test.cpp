@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk images that claim far more than they hold: huge tracks, thousands of sectors, files past
 // the end. Each is answered after reading a few kilobytes (the sum of an SCL archive aside), in
 // little memory, whatever size the file has.

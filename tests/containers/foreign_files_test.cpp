@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of other machines, and text, under the names of Spectrum kinds.
 #include <gtest/gtest.h>
 

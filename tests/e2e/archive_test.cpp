@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZIP and gzip sources end to end, made by Python's zipfile and gzip: the member stands for the
 // source in everything, its pair rules included; the refusals leave no destination. Bombs and
 // damaged archives are tested in process (damaged ones also by the robustness test).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --to=KIND converts many sources in one run: each into SOURCE.KIND (or NAME.KIND under
 // --into), byte for byte what a run of its own writes; a refusal is one line naming its source
 // and the others go on; a destination that exists is passed over.

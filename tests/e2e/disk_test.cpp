@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TR-DOS and +3 disks end to end: images made by the tests' own writer, by libdsk's dskform and
 // cpmtools' cpmcp (+3, PCW and CPC formats, standard and extended containers) and by Fuse's
 // scl2trd; zipped and gzipped disks; huge sparse images answered at once.

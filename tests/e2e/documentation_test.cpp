@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README, the manual page, --help, --version and the bash, zsh and fish completions tell one
 // story: every kind of the table of kinds and every option of the option table appears in each,
 // and each completion offers exactly the kinds that can stand in each position.

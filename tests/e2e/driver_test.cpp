@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line end to end: the order of the checks, the refusals and the screen routes.
 #include <sched.h>
 #include <sys/mount.h>

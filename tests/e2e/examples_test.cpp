@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped examples are what the generator makes, and they convert.
 #include "support/e2e.h"
 #include "support/test_card.h"

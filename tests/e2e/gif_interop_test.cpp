@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF files exchanged with independent decoders and encoders: ImageMagick, Pillow and giflib.
 #include <sstream>
 

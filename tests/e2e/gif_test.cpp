@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF files through the command line: screens written as GIF, GIF pictures fitted to screens.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals that end a conversion: nothing is left behind, even where the destination is written
 // through a named temporary file (a FUSE mount made with bindfs, which has no unnamed files), and
 // a long job ends at once.

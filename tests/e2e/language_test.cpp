@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language of the messages follows the locale: English with the catalogue where LANGUAGE
 // or an en_* locale asks for it, the Spanish texts byte for byte in the C and POSIX locales.
 // Argument errors in English name the argument and point to --help; -h is --help everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tapes without a screen block are loaded on a Spectrum, end to end: the screens that loaders of
 // their own make, --load for a tape that has one, and the message for a missing ROM.
 #include <filesystem>

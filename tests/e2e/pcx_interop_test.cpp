@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX files against independent implementations: files mirva writes decode in Pillow and
 // ImageMagick to the rendered pixels and the Spectrum colours; 8-bit files those tools write
 // (odd widths, 2 to 256 colours) read in mirva to the same pixels and convert as expected.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX pictures end to end: screens written as PCX, PCX pictures fitted to SCR and TAP screens,
 // the palette options on a picture, smaller pictures centred first, and the reader's refusals.
 #include "pictures/pcx.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG and JPEG sources made by Pillow and ImageMagick (tests/support/make_photos.py), read by
 // mirva and compared with the pixels they were made of, scaled by an independent computation;
 // pictures of the same pixels as PNG, GIF and PCX; decompression bombs and huge files.

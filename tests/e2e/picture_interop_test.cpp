@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures written with --scale, --border and --flash, as PNG, GIF and PCX, checked by
 // independent readers: Pillow (every pixel and every frame), ImageMagick's identify, pngcheck
 // and giflib's gif2rgb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --scale, --border and --flash end to end: what they refuse, where they change nothing, and
 // mirva reading its own pictures back.
 #include "base/failure.h"

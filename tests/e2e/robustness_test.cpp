@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged sources of every kind, end to end: a sample of the truncated, bit-flipped and random
 // files the driver is given in process (tests/cli/damaged_sources_test.cpp). Whatever the input,
 // the process ends by itself, prints nothing on standard output, and either succeeds or prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copy installed set-user-id root and run by an unprivileged user reads and writes files with
 // that user's rights only.
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a source that is not a regular file gives, kind by kind: the tables of the README and the
 // manual page say the same, cover every kind that can be read, and are what the program does.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SZX snapshots written by libspectrum's snapconv, an independent writer, from 48K and 128K SNA
 // snapshots made here, with compressed pages and with plain ones: mirva takes exactly the
 // screen the SNA shows, and its border.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAP tapes end to end: the screen taken from a tape, every screen source written as a tape
 // that an independent tape lister accepts, and the reader's refusals.
 #include <filesystem>

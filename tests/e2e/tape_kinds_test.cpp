@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TZX and PZX tapes and the SCR variants end to end. TZX tapes are made by Fuse's tapeconv and
 // snap2tzx, independent writers; PZX tapes are built here from the format's definition and
 // checked with Fuse's tzxlist, an independent reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tapes whose programs load their screens by their own means (tests/data/loaders), loaded end to
 // end on the simulated Spectrum: each gives the screen its program leaves on display, with --load
 // and without it (no block of theirs is a screen block), and a tape that stops before its screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal viewer end to end: in a tmux pane of known size, what the cells show in each flash
 // phase and how the pane is left; over a pseudo-terminal, the raw bytes: sixels, a resize, and
 // the signals that end it.

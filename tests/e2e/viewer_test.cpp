@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer end to end, on a virtual X server: what the window shows, the flash, the key that
 // ends it; and the runs that must not touch a display at all.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Z80 and SLT snapshots written by libspectrum's snapconv, an independent writer, from SNA
 // snapshots made here: the screen mirva extracts is exactly the one the SNA shows.
 #include <algorithm>

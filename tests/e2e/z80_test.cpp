@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Z80 and SLT snapshots end to end: the screen extracted whole, and the refusals.
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tapes loaded on the Spectrum: the test tapes whose loaders of their own load, unscramble,
 // piece together or draw their screens give the screens they must show; a load stops in time;
 // and a loop that waits for an edge, moved on at once, leaves what running it leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What counts as a picture left by a load: not one colour, nor the ROM's own messages.
 #include "machine/picture_check.h"
 

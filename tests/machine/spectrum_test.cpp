@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine around the core: paging on a 128K, the ULA's port, the ROM's start, and what the
 // ROM's RAM check leaves, computed at once, against the ROM running it.
 #include "machine/spectrum.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Fuse emulator's Z80 test suite (tests/data/z80core): each test gives the registers and
 // memory before, a number of T-states to run (the last instruction completes), and the
 // registers, T-states and changed memory after. Its lists of bus events are not compared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's interface to the machine: interrupts, HALT, the EI delay, breakpoints, R, the
 // T-state at which ports are read and written, and pages written apart from those read.
 #include "machine/z80.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zexdoc and zexall run in a few-line CP/M and report no group in error. Each takes tens of
 // billions of T-states, tens of seconds even in an optimised build: they run only there.
 #include <gtest/gtest.h>

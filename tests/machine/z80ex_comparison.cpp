@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core against z80ex, a second Z80 emulator, on random code: the registers and T-states
 // after each instruction and interrupt, and the memory after each program, must agree.
 #include <gtest/gtest.h>

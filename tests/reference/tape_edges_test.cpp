@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edges of tapes played by machine::TapeSignal against libspectrum's (version 1.5, the one
 // Fuse plays tapes with): the level changes of both, at the same T-states, for every kind of
 // block. Where libspectrum reads no such block (TZX calls and CSW blocks) or plays one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the bash completion: options, then names of the kinds that fit each position.
 set -uo pipefail
 completion=$(realpath "$1")

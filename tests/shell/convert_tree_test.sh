@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Converts a small tree with scripts/convert-tree.sh, beside the sources and into a mirror,
 # and checks the summary, the exit status and that every file written is the one mirva
 # writes when given that source directly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the fish completion: options, then names of the kinds that fit each position; and that
 # the zsh completion parses. Skipped (77) where fish or zsh is not installed.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that no source file includes a header of a layer above its own.
 set -uo pipefail
 src=$1

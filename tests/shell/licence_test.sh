@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every C++ source names its licence on its first line and every script right after
-# its "#!" line; and that scripts/spdx.sh gives a tree those lines once, however often it runs.
+# its "#!" line (or zsh's "#compdef" line, which must stay the first); and that scripts/spdx.sh gives a tree those lines once, however often it runs.
 set -uo pipefail
 root=$1
 spdx=$2
@@ -20,7 +21,7 @@ done < <(find "$root"/{src,tests,fuzz,bench,tools} -type f \( -name '*.cpp' -o -
 while IFS= read -r file; do
     checked=$((checked + 1))
     line=1
-    [[ $(head -c 2 "$file") == '#!' ]] && line=2
+    [[ $(head -c 2 "$file") == '#!' || $(head -n 1 "$file") == '#compdef'* ]] && line=2
     [[ $(sed -n "${line}p" "$file") == "# $licence" ]] || fail "${file#"$root"/} does not name its licence"
 done < <(find "$root"/{scripts,.ci,tests,fuzz,bench,tools,completions} -type f \
     \( -name '*.sh' -o -name '*.py' -o -path '*/.ci/run' -o -path '*/completions/*' \) \

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed test tapes with loaders of their own are what their sources make: make_tapes.py
 # run again writes the same bytes; and an independent reader (Fuse's tzxlist) reads every block
 # of every tape, each ROM block's checksum correct but for the one block with a 16-bit sum.

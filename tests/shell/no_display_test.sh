@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a mirva built without viewers (-DMIRVA_SDL=OFF -DMIRVA_TERMINAL=OFF): showing a source
 # stops with exactly the no-display message and status 1, whether a terminal is asked for or
 # not, and conversions work as ever.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the README's GNU parallel recipe for converting across machines against two hosts made
 # on this machine: each a network namespace with its own address and sshd, and a mount namespace
 # of its own whose home folder is empty and whose /usr/local/bin holds mirva. Checks that every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the desktop files as a file manager uses them: the MIME types, installed in a folder of
 # their own and compiled by update-mime-database, name a file of every Spectrum kind (xdg-mime,
 # through the generic and the GLib look-ups), and the thumbnailer entry's command line, with

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes PNG, JPEG, GIF and PCX test pictures with Pillow and ImageMagick in the current folder.
 
 For every picture mirva must read, NAME.ref holds what it must read: width and height (16 bits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a process, stands in for the dynamic loader's dlopen so that libchafa is
 // missing there while every other library opens as usual.
 #include <dlfcn.h>
