@@ -68,7 +68,7 @@ bool set_field(screen::Options& options, std::string_view /*value*/) {
     return true;
 }
 
-const std::array<OptionRow, 11> OPTIONS{{
+const std::array<OptionRow, 12> OPTIONS{{
     {"-b", "", "blanco y negro: tinta blanca brillante sobre papel negro, o grises", Action::job,
      set_field<&screen::Options::bw>},
     {"-i", "", "inverso: tinta y papel cambiados, o cada color invertido", Action::job,

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "base/failure.h"
+#include "fit/area_scaler.h"
 #include "pictures/file_palette.h"
 #include "pictures/png_chunks.h"
 #include "pictures/png_writer.h"
-#include "screen/area_scaler.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -90,7 +90,7 @@ std::vector<std::uint8_t> write_png_thumbnail(const screen::ScreenImage& screen,
     // The Spectrum colours as the indexed pictures store them, averaged row by row.
     constexpr auto colours = spectrum_colour_bytes();
     const screen::WrittenRows rows(screen, border_colour, whole, false);
-    screen::AreaScaler scaler(whole_size.width, whole_size.height, size);
+    fit::AreaScaler scaler(whole_size.width, whole_size.height, size);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(whole_size.width) * 3);
     for (int y = 0; y < whole_size.height; ++y) {
         const auto indices = rows(y);
