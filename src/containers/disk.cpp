@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/failure.h"
-#include "base/reader.h"
 #include "screen/screen_image.h"
 
 namespace mirva::containers {
@@ -40,11 +39,9 @@ std::optional<std::size_t> find_disk_screen(std::span<const DiskFile> files) {
 
 void read_disk_bytes(base::ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> out,
                      std::string_view path) {
-    if (!source.seek(0))
+    // Straight from the source, without a buffer: a disk is read a sector here and there.
+    if (!source.seek(offset) || !source.read_all(out))
         base::fatal(base::MSG_READ_SOURCE, path);
-    base::Reader in(source, base::MSG_READ_SOURCE, path);
-    in.seek(offset);
-    in.read(out);
 }
 
 std::string trim_disk_name(std::span<const std::uint8_t> bytes) {

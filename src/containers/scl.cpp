@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "base/failure.h"
-#include "base/reader.h"
 #include "containers/trd.h"
 
 namespace mirva::containers {
@@ -28,22 +27,21 @@ struct SclFile {
 bool checksum_holds(base::ByteSource& source, std::uint64_t size, std::uint64_t offset) {
     if (!source.seek(0))
         return false;
-    base::Reader in(source, base::MSG_READ_SOURCE);
-    if (in.remaining() < size || size < offset + CHECKSUM_BYTES)
+    if (size < offset + CHECKSUM_BYTES)
         return false;
     std::array<std::uint8_t, 4096> chunk{};
     std::uint32_t sum = 0;
     for (std::uint64_t left = offset; left > 0;) {
         auto part = std::span(chunk).first(
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left)));
-        in.read(part);
+        if (!source.read_all(part))
+            return false;
         for (std::uint8_t byte : part)
             sum += byte;
         left -= part.size();
     }
     std::array<std::uint8_t, CHECKSUM_BYTES> stored{};
-    in.read(stored);
-    return base::little_endian_32(stored) == sum;
+    return source.read_all(stored) && base::little_endian_32(stored) == sum;
 }
 
 std::vector<SclFile> read_files(base::ByteSource& source, std::string_view path) {

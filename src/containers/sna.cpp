@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "containers/sna.h"
 
+#include <array>
+#include <tuple>
+
 #include "base/failure.h"
 #include "containers/fixed_offset.h"
 
@@ -50,9 +53,11 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
                                     std::uint8_t& border_colour) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
-    if (in.remaining() >= CPC_SNAPSHOT_SIGNATURE.size() &&
-        in.array<CPC_SNAPSHOT_SIGNATURE.size()>() == CPC_SNAPSHOT_SIGNATURE)
-        base::fatal(base::MSG_NOT_SPECTRUM, path);
+    if (in.remaining() >= CPC_SNAPSHOT_SIGNATURE.size()) {
+        const auto start = in.array<std::tuple_size_v<decltype(CPC_SNAPSHOT_SIGNATURE)>>();
+        if (start == CPC_SNAPSHOT_SIGNATURE)
+            base::fatal(base::MSG_NOT_SPECTRUM, path);
+    }
     FixedOffsetLayout layout = SNA_LAYOUT;
     // A file of any other size, or of unknown size, is a 48K SNA.
     if (in.end() == SNA_128K_BYTES || in.end() == SNA_128K_LONG_BYTES) {

@@ -293,7 +293,7 @@ std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
     static const Mixtures mixtures = pair_mixtures();
     const std::vector<Colour> blocks = blurred_lab_blocks(picture);
     std::vector<CellChoices> choices;
-    choices.reserve(COLUMNS * ROWS);
+    choices.reserve(static_cast<std::size_t>(COLUMNS) * ROWS);
     for (int row = 0; row < ROWS; ++row)
         for (int column = 0; column < COLUMNS; ++column)
             choices.push_back(rank_pairs(picture, blocks, mixtures, column, row));

@@ -12,6 +12,10 @@
 #include "fit/lab.h"
 #include "screen/palette.h"
 
+// Indices and sizes here are products of coordinates within a 256x192 screen and its cells,
+// far inside int; they are widened after they are made.
+// NOLINTBEGIN(bugprone-misplaced-widening-cast,
+// bugprone-implicit-widening-of-multiplication-result)
 namespace mirva::fit {
 
 using namespace screen;
@@ -193,6 +197,7 @@ void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
             for (int k = 0; k <= 2 * REACH; ++k)
                 for (std::size_t c = 0; c < 3; ++c)
                     across[static_cast<std::size_t>(y * WINDOW + x + k)][c] +=
+                        // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
                         cell[static_cast<std::size_t>(y * CELL + x)][c];
     out = {};
@@ -201,6 +206,7 @@ void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
             for (int x = 0; x < WINDOW; ++x)
                 for (std::size_t c = 0; c < 3; ++c)
                     out[static_cast<std::size_t>((y + k) * WINDOW + x)][c] +=
+                        // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
                         across[static_cast<std::size_t>(y * WINDOW + x)][c];
 }
@@ -538,3 +544,4 @@ void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& cho
 }
 
 }  // namespace mirva::fit
+// NOLINTEND(bugprone-misplaced-widening-cast, bugprone-implicit-widening-of-multiplication-result)

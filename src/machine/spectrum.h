@@ -56,6 +56,7 @@ public:
     /// The screen on display: bank 5, or bank 7 when a 128K shows its second screen.
     screen::ScreenImage displayed_screen() const;
     /// The ROM at 0x0000 now.
+    // cppcheck-suppress CastIntegerToAddressAtReturn
     const std::uint8_t* paged_rom() const { return cpu.read_pages[0]; }
 
     /// The T-state of the last read of the ULA's port, the reads since the last edge that a read

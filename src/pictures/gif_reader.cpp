@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "base/reader.h"
 #include "base/memory_budget.h"
+#include "base/reader.h"
 #include "pictures/file_palette.h"
 #include "pictures/lzw.h"
 

@@ -5,12 +5,13 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/memory_budget.h"
 #include "base/reader.h"
 #include "fit/area_scaler.h"
-#include "base/memory_budget.h"
 #include "pictures/jpeg_layout.h"
 #include "pictures/turbojpeg_library.h"
 
@@ -43,7 +44,8 @@ int jpeg_reduction(int width, int height, screen::PictureSize size) {
 
 screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
     base::Reader in(source, base::MSG_READ_DATA);
-    if (in.array<JPEG_SIGNATURE.size()>() != JPEG_SIGNATURE)
+    const auto signature = in.array<std::tuple_size_v<decltype(JPEG_SIGNATURE)>>();
+    if (signature != JPEG_SIGNATURE)
         base::error(base::MSG_NOT_JPEG);
     if (in.end() > MAX_JPEG_BYTES)
         base::error(base::MSG_PICTURE_TOO_LARGE);
