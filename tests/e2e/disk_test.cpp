@@ -59,8 +59,8 @@ TEST_F(Disk, EveryKindGivesItsScreenAlsoZippedOrGzipped) {
         python_zip({{"readme.txt", Bytes{'h', 'i'}}, {"GAME.TRD", trd_image(trdos_files)}}, true));
     put("game.scl.gz", python_gzip(scl_image(trdos_files)));
     put("game.dsk.gz", python_gzip(dsk_image(plus3_files, {true})));
-    for (const std::string& source : {"game.trd", "game.scl", "game.dsk", "extended.DSK",
-                                      "disks.zip", "game.scl.gz", "game.dsk.gz"})
+    for (const std::string source : {"game.trd", "game.scl", "game.dsk", "extended.DSK",
+                                     "disks.zip", "game.scl.gz", "game.dsk.gz"})
         expect_card({source, source + ".scr"});
 }
 
@@ -102,7 +102,7 @@ TEST_F(Disk, DisksMadeByLibdskAndCpmtools) {
     make_with_tools("plus3e.dsk", "pcw180", "edsk", "pcw", {{"title", code_screen}});
     make_with_tools("data.dsk", "cpcdata", "dsk", "cpcdata", {{"title.scr", card_file}});
     make_with_tools("system.dsk", "cpcsys", "edsk", "cpcsys", {{"title", code_screen}});
-    for (const std::string& source : {"plus3.dsk", "plus3e.dsk", "data.dsk", "system.dsk"})
+    for (const std::string source : {"plus3.dsk", "plus3e.dsk", "data.dsk", "system.dsk"})
         expect_card({source, source + ".scr"});
 
     // CPC disks with AMSDOS files; a PCW disk of plain CP/M files has no screen.

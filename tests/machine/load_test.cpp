@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <initializer_list>
@@ -82,12 +83,12 @@ std::vector<std::uint8_t> basic_tape(const std::vector<std::uint8_t>& line) {
     const auto length = static_cast<std::uint8_t>(program.size());
     std::vector<std::uint8_t> header{0x00, 0x00, 'l', 'o',    'a', 'd', 'e', 'r',    ' ',
                                      ' ',  ' ',  ' ', length, 0,   10,  0,   length, 0};
-    auto with_checksum = [](std::vector<std::uint8_t> block) {
-        std::uint8_t checksum = 0;
+    auto with_checksum = [](const std::vector<std::uint8_t>& block) {
+        std::vector<std::uint8_t> whole(block.size() + 1, 0);
+        std::copy(block.begin(), block.end(), whole.begin());
         for (auto byte : block)
-            checksum ^= byte;
-        block.push_back(checksum);
-        return testing::tap_block(block);
+            whole.back() ^= byte;
+        return testing::tap_block(whole);
     };
     program.insert(program.begin(), 0xFF);
     auto tape = with_checksum(header);
