@@ -2,8 +2,10 @@
 // TR-DOS and +3 disks end to end: images made by the tests' own writer, by libdsk's dskform and
 // cpmtools' cpmcp (+3, PCW and CPC formats, standard and extended containers) and by Fuse's
 // scl2trd; zipped and gzipped disks; huge sparse images answered at once.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "support/archive_files.h"
 #include "support/disk_images.h"
@@ -139,8 +141,9 @@ TEST_F(Disk, HugeImagesAreAnsweredAtOnce) {
     trd[15] = 255;  // The screen on track 255, 1 MB in.
     put("huge.trd", trd);
     fs::resize_file(dir / "huge.trd", FIVE_GB);
-    Bytes dsk = Bytes{'M', 'V', ' ', '-', ' ', 'C', 'P', 'C'};
-    dsk.resize(256, 0);
+    Bytes dsk(256, 0);
+    const std::string_view signature = "MV - CPC";
+    std::copy(signature.begin(), signature.end(), dsk.begin());
     dsk[0x30] = 255;
     dsk[0x31] = 2;
     dsk[0x32] = 0xFF;
