@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -13,9 +14,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes segment(std::uint8_t code, const Bytes& body) {
     const auto length = body.size() + 2;
-    Bytes bytes{0xFF, code, static_cast<std::uint8_t>(length >> 8),
-                static_cast<std::uint8_t>(length & 0xFF)};
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    Bytes bytes(body.size() + 4, 0);
+    bytes[0] = 0xFF;
+    bytes[1] = code;
+    bytes[2] = static_cast<std::uint8_t>(length >> 8);
+    bytes[3] = static_cast<std::uint8_t>(length & 0xFF);
+    std::copy(body.begin(), body.end(), bytes.begin() + 4);
     return bytes;
 }
 
