@@ -32,10 +32,10 @@ inline constexpr std::uint8_t CPC_ID_MASK = 0xC0;
 inline constexpr std::uint8_t CPC_SYSTEM_ID = 0x41;
 inline constexpr std::uint8_t CPC_DATA_ID = 0xC1;
 
-// The disk specification, in the first bytes of sector 1 of track 0: format (0: +3 or PCW single
+// The disk format record, in the first bytes of sector 1 of track 0: format (0: +3 or PCW single
 // sided, 3: PCW double sided), sidedness, tracks a side, sectors a track, log2(sector bytes) - 7,
 // reserved tracks, log2(block bytes) - 7, directory blocks.
-inline constexpr std::size_t SPECIFICATION_BYTES = 10;
+inline constexpr std::size_t FORMAT_RECORD_BYTES = 10;
 inline constexpr std::size_t MAX_DIRECTORY_BLOCKS = 16;  // What the allocation vector can hold.
 inline constexpr std::uint64_t LOGICAL_EXTENT_BYTES = 16384;
 
@@ -55,17 +55,17 @@ inline constexpr std::uint8_t CODE_TYPE = 3;
 // 67 the 16-bit sum of the 67 bytes before it.
 inline constexpr std::size_t AMSDOS_SUMMED_BYTES = 67;
 
-std::optional<Geometry> decode_specification(std::span<const std::uint8_t> specification) {
-    if (specification[0] != 0 && specification[0] != 3)
+std::optional<Geometry> decode_format_record(std::span<const std::uint8_t> record) {
+    if (record[0] != 0 && record[0] != 3)
         return std::nullopt;
     Geometry geometry;
-    geometry.sidedness = specification[1] & 0x03;
-    geometry.tracks = specification[2];
-    geometry.sectors = specification[3];
-    geometry.reserved_tracks = specification[5];
-    geometry.directory_blocks = specification[7];
-    const std::uint8_t sector_shift = specification[4];
-    const std::uint8_t block_shift = specification[6];
+    geometry.sidedness = record[1] & 0x03;
+    geometry.tracks = record[2];
+    geometry.sectors = record[3];
+    geometry.reserved_tracks = record[5];
+    geometry.directory_blocks = record[7];
+    const std::uint8_t sector_shift = record[4];
+    const std::uint8_t block_shift = record[6];
     // Sectors of 128 bytes to 8 KiB, blocks of 1 to 16 KiB, no smaller than a sector.
     if (geometry.sidedness == 3 || geometry.tracks == 0 || geometry.sectors == 0 ||
         sector_shift > 6 || block_shift < 3 || block_shift > 7 || block_shift < sector_shift ||
@@ -138,10 +138,10 @@ void FileSystem::read_geometry() {
         geometry_.total_blocks = 180;
         cpc_format_ = true;
     } else {
-        // A specification of another format, or none (a sector of filler bytes): the +3's own.
-        std::array<std::uint8_t, SPECIFICATION_BYTES> specification{};
-        disk_.read_sector(0, 0, geometry_.first_id, specification);
-        geometry_ = decode_specification(specification).value_or(Geometry{});
+        // A record of another format, or none (a sector of filler bytes): the +3's own.
+        std::array<std::uint8_t, FORMAT_RECORD_BYTES> record{};
+        disk_.read_sector(0, 0, geometry_.first_id, record);
+        geometry_ = decode_format_record(record).value_or(Geometry{});
     }
     sector_.resize(geometry_.sector_bytes);
 }

@@ -14,7 +14,7 @@ namespace mirva::containers {
 /// files of its directory in the order they first appear there, each with the type, load
 /// address and length of its 128-byte PLUS3DOS header where it has one. The disk's format is
 /// told by the ID of the first sector of track 0 (0x41: CPC system, 0xC1: CPC data), else by
-/// the specification in sector 1, else it is the +3's own (40 tracks, one side, 9 sectors of
+/// the format record in sector 1, else it is the +3's own (40 tracks, one side, 9 sectors of
 /// 512 bytes, one reserved track, 1 KiB blocks, 64 directory entries). Fails with "Error
 /// leyendo del fichero %s" when the image is damaged or a sector of the directory or of the
 /// first record of a file is not in it.

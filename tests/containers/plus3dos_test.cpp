@@ -74,7 +74,7 @@ TEST(ReadDskScreen, TakesTheFirstScreenOfTheDirectory) {
     for (const DskLayout& layout : plus3_layouts()) {
         for (const ScreenCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (layout.extended ? ", extended" : ", standard") +
-                         (layout.specification ? "" : ", no specification"));
+                         (layout.format_record ? "" : ", no format record"));
             const Bytes image = testing::dsk_image(c.files, layout);
             if (c.screen < 0)
                 EXPECT_FAILURE(read(image), NO_SCREEN);

@@ -126,9 +126,9 @@ Bytes dsk_image(const std::vector<CpmFile>& files, const DskLayout& layout) {
     // The disk as logical sectors, filler 0xE5, then the directory and the files.
     Bytes disk(40 * DSK_SECTORS * DSK_SECTOR, 0xE5);
     const std::size_t data_start = reserved * DSK_SECTORS * DSK_SECTOR;
-    if (layout.specification && !layout.cpc_data) {
-        const Bytes specification{0, 0, 40, 9, 2, 1, 3, 2, 0x2A, 0x52};
-        std::copy(specification.begin(), specification.end(), disk.begin());
+    if (layout.format_record && !layout.cpc_data) {
+        const Bytes format_record{0, 0, 40, 9, 2, 1, 3, 2, 0x2A, 0x52};
+        std::copy(format_record.begin(), format_record.end(), disk.begin());
     }
     std::size_t next_block = DIRECTORY_BLOCKS;
     std::size_t entry_at = data_start;

@@ -53,7 +53,7 @@ struct CpmFile {
 struct DskLayout {
     bool extended = false;      // The extended DSK container, else the standard one.
     bool cpc_data = false;      // The CPC's data format (sector IDs from 0xC1, no reserved track).
-    bool specification = true;  // +3: a disk specification in sector 1 of track 0.
+    bool format_record = true;  // +3: a disk format record in sector 1 of track 0.
     std::size_t cylinders = 0;  // Tracks in the image; 0 for those the files use.
 };
 
