@@ -26,5 +26,5 @@ expect "a.scr f.tap sub/ " "mirva -b n.JPEG "
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " "mirva --scale=2 d.z80 "
 expect "" "mirva d.z80 out.gif "
 expect "--dither=atkinson --dither=floyd --dither=none --dither=ordered " "mirva --dither="
-expect "--border --dither --flash --help --resize --scale --terminal --version " "mirva --"
+expect "--border --dither --flash --help --load --resize --scale --terminal --thumbnail --version " "mirva --"
 ((failures == 0))
