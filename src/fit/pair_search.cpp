@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +36,18 @@ inline constexpr int REACH = 3;  // The blur's reach, and the error's, in pixels
 inline constexpr int WINDOW = CELL + 2 * REACH;
 inline constexpr std::array<float, 2 * REACH + 1> KERNEL{0.004433f, 0.054005f, 0.242036f, 0.399050f,
                                                          0.242036f, 0.054005f, 0.004433f};
+// The blur's weight at every place of its reach round a pixel, row-major.
+constexpr std::array<float, (2 * REACH + 1) * (2 * REACH + 1)> kernel_square() {
+    std::array<float, (2 * REACH + 1) * (2 * REACH + 1)> weights{};
+    for (std::size_t dy = 0; dy < KERNEL.size(); ++dy)
+        for (std::size_t dx = 0; dx < KERNEL.size(); ++dx)
+            weights[dy * KERNEL.size() + dx] = KERNEL[dx] * KERNEL[dy];
+    return weights;
+}
+inline constexpr auto WEIGHTS = kernel_square();
+// A flip is judged on the 5x5 pixels round it, which hold 98% of the blur's weight: the outer
+// ring's 24 places would double the work of the pixel refinement, its most frequent step.
+inline constexpr int FLIP_REACH = 2;
 // A flip must lower the error by more than this, so that rounding cannot flip a pixel back
 // and forth; the passes are bounded besides.
 inline constexpr float GAIN = 1e-3f;
@@ -64,20 +77,49 @@ inline Colour times(const Matrix& m, const Colour& v) {
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
+// The sRGB transfer function and its slope per unit of 8-bit component, at every 1/16 of a
+// unit: a weight of the error needs no more precision than that, and a table spares a power for
+// every component of every pixel.
+struct Transfer {
+    static constexpr int STEPS = 16;
+    std::array<float, 255 * STEPS + 1> linear{};
+    std::array<float, 255 * STEPS + 1> slope{};
+    Transfer() {
+        for (std::size_t i = 0; i < linear.size(); ++i) {
+            const double value = static_cast<double>(i) / (255.0 * STEPS);
+            if (value <= 0.04045) {
+                linear[i] = static_cast<float>(value / 12.92);
+                slope[i] = static_cast<float>(1 / (12.92 * 255));
+            } else {
+                const double base = (value + 0.055) / 1.055;
+                linear[i] = static_cast<float>(std::pow(base, 2.4));
+                slope[i] = static_cast<float>(2.4 * std::pow(base, 1.4) / (1.055 * 255));
+            }
+        }
+    }
+};
+
+// The cube root of t > 0: a guess made of t's bits (its exponent divided by 3, within 4%),
+// then three steps of Newton's method, each about squaring the error.
+float cube_root_of(float t) {
+    const auto bits = std::bit_cast<std::uint32_t>(t);
+    float root = std::bit_cast<float>(bits / 3 + 0x2A514067u);
+    for (int step = 0; step < 3; ++step)
+        root = (2 * root + t / (root * root)) / 3;
+    return root;
+}
+
 // The derivative of CIELAB (D65) at an sRGB colour of components 0..255.
 Matrix lab_derivative(const Colour& srgb) {
+    static const Transfer transfer;
     std::array<float, 3> linear{};
     std::array<float, 3> slope{};
     for (std::size_t c = 0; c < 3; ++c) {
-        const float value = std::clamp(srgb[c], 0.0f, 255.0f) / 255;
-        if (value <= 0.04045f) {
-            linear[c] = value / 12.92f;
-            slope[c] = 1 / (12.92f * 255);
-        } else {
-            const float base = (value + 0.055f) / 1.055f;
-            linear[c] = std::pow(base, 2.4f);
-            slope[c] = 2.4f * linear[c] / base / (1.055f * 255);
-        }
+        // Rounded to the nearest step; 0 <= place <= 4080.
+        const auto place =
+            static_cast<std::size_t>(std::clamp(srgb[c], 0.0f, 255.0f) * Transfer::STEPS + 0.5f);
+        linear[c] = transfer.linear[place];
+        slope[c] = transfer.slope[place];
     }
     static constexpr Matrix XYZ{
         0.4124f / 0.95047f, 0.3576f / 0.95047f, 0.1805f / 0.95047f, 0.2126f, 0.7152f, 0.0722f,
@@ -86,8 +128,12 @@ Matrix lab_derivative(const Colour& srgb) {
     std::array<float, 3> root_slope{};  // Of CIELAB's f at each of X, Y, Z.
     for (std::size_t c = 0; c < 3; ++c) {
         const float t = std::max(xyz[c], 0.0f);
-        const float root = std::cbrt(t);
-        root_slope[c] = t > 216.0f / 24389 ? 1 / (3 * root * root) : 24389.0f / 3132;
+        if (t > 216.0f / 24389) {
+            const float root = cube_root_of(t);
+            root_slope[c] = 1 / (3 * root * root);
+        } else {
+            root_slope[c] = 24389.0f / 3132;
+        }
     }
     Matrix result{};
     for (std::size_t column = 0; column < 3; ++column) {
@@ -97,34 +143,6 @@ Matrix lab_derivative(const Colour& srgb) {
         result[column] = 116 * f[1];
         result[3 + column] = 500 * (f[0] - f[1]);
         result[6 + column] = 200 * (f[1] - f[2]);
-    }
-    return result;
-}
-
-// The picture blurred, with its edge mirrored as the measure does.
-std::vector<Colour> blurred(const std::vector<Colour>& colours) {
-    auto mirror = [](int position, int size) {
-        return position < 0 ? -position - 1 : position >= size ? 2 * size - position - 1 : position;
-    };
-    std::vector<Colour> across(colours.size());
-    std::vector<Colour> result(colours.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<Colour>& in = pass == 0 ? colours : across;
-        std::vector<Colour>& out = pass == 0 ? across : result;
-        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            for (int x = 0; x < SCREEN_WIDTH; ++x) {
-                Colour sum{};
-                for (int k = -REACH; k <= REACH; ++k) {
-                    const int other =
-                        mirror((pass == 0 ? x : y) + k, pass == 0 ? SCREEN_WIDTH : SCREEN_HEIGHT);
-                    const Colour& colour =
-                        pass == 0 ? in[index_of(other, y)] : in[index_of(x, other)];
-                    for (std::size_t c = 0; c < 3; ++c)
-                        sum[c] += KERNEL[static_cast<std::size_t>(k + REACH)] * colour[c];
-                }
-                out[index_of(x, y)] = sum;
-            }
-        }
     }
     return result;
 }
@@ -187,15 +205,19 @@ void dither_cell(const Search& search, int left, int top, const Pair& pair, Cell
     }
 }
 
-// The blurred difference over a cell's window (the cell and REACH pixels round it) of the
-// cell's pixels alone, given their differences.
-using WindowColours = std::array<Colour, WINDOW * WINDOW>;
-void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
-    std::array<Colour, CELL * WINDOW> across{};
+// The blur over a cell's window (the cell and REACH pixels round it) of values given at the
+// cell's pixels alone, with none elsewhere: colours, or one number a pixel.
+template <std::size_t N>
+using CellValues = std::array<std::array<float, N>, 64>;
+template <std::size_t N>
+using WindowValues = std::array<std::array<float, N>, WINDOW * WINDOW>;
+template <std::size_t N>
+void blur_cell(const CellValues<N>& cell, WindowValues<N>& out) {
+    std::array<std::array<float, N>, CELL * WINDOW> across{};
     for (int y = 0; y < CELL; ++y)
         for (int x = 0; x < CELL; ++x)
             for (int k = 0; k <= 2 * REACH; ++k)
-                for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < N; ++c)
                     across[static_cast<std::size_t>(y * WINDOW + x + k)][c] +=
                         // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
@@ -204,11 +226,20 @@ void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
     for (int y = 0; y < CELL; ++y)
         for (int k = 0; k <= 2 * REACH; ++k)
             for (int x = 0; x < WINDOW; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < N; ++c)
                     out[static_cast<std::size_t>((y + k) * WINDOW + x)][c] +=
                         // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
                         across[static_cast<std::size_t>(y * WINDOW + x)][c];
+}
+
+// The blur of a cell of ones over its window.
+WindowValues<1> blurred_cell() {
+    CellValues<1> ones{};
+    ones.fill({1.0f});
+    WindowValues<1> blurred{};
+    blur_cell(ones, blurred);
+    return blurred;
 }
 
 // Whether a place of a cell's window is scored: in the picture, and finished once the cell
@@ -240,11 +271,38 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                     search.target[index_of(left + x, top + y)] == second ? 1 : 0;
         return;
     }
+    // A candidate's blurred difference is linear in its bits: with paper a, ink b and the
+    // cell's pixels own, blur(shown - own) = a blur(1) + (b - a) blur(bits) - blur(own). Only
+    // blur(bits), one number a place, is worked out for each candidate.
+    static const WindowValues<1> blurred_ones = blurred_cell();
+    CellValues<3> own_colours{};
+    for (int y = 0; y < CELL; ++y)
+        for (int x = 0; x < CELL; ++x)
+            own_colours[static_cast<std::size_t>(y * CELL + x)] =
+                search.target[index_of(left + x, top + y)];
+    WindowValues<3> blurred_own{};
+    blur_cell(own_colours, blurred_own);
+    // The places scored, and at each the blurred difference of the cells before less the
+    // cell's blurred own colours.
+    std::array<std::uint8_t, WINDOW * WINDOW> places{};
+    std::size_t place_count = 0;
+    std::array<Colour, WINDOW * WINDOW> before{};
+    for (int wy = 0; wy < WINDOW; ++wy)
+        for (int wx = 0; wx < WINDOW; ++wx) {
+            if (!scored(left, top, wx, wy))
+                continue;
+            const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
+            const Colour& done =
+                search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+            before[at] = {done[0] - blurred_own[at][0], done[1] - blurred_own[at][1],
+                          done[2] - blurred_own[at][2]};
+            places[place_count++] = static_cast<std::uint8_t>(at);  // < 196.
+        }
     float best_error = 0;
     std::size_t best = 0;
     CellCarry best_carry{};
     std::array<std::uint8_t, 64> best_bits{};
-    WindowColours best_window{};
+    WindowValues<1> best_blurred_bits{};
     // The best pairs by their mixtures, and the first's twin of the other brightness, so that
     // BRIGHT is chosen by the result it gives.
     std::array<std::uint8_t, PAIR_COUNT + 1> tried{};
@@ -263,39 +321,38 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
         dither_cell(search, left, top, pair, carry, bits);
         const Colour a = spectrum_colour(pair.first);
         const Colour b = spectrum_colour(pair.second);
-        std::array<Colour, 64> differences{};
-        for (int y = 0; y < CELL; ++y)
-            for (int x = 0; x < CELL; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y * CELL + x);
-                const Colour& shown = bits[at] ? b : a;
-                const Colour& own = search.target[index_of(left + x, top + y)];
-                differences[at] = {shown[0] - own[0], shown[1] - own[1], shown[2] - own[2]};
-            }
-        WindowColours window{};
-        blur_cell(differences, window);
+        const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        CellValues<1> ink{};
+        for (std::size_t i = 0; i < 64; ++i)
+            ink[i][0] = bits[i];
+        WindowValues<1> blurred_bits{};
+        blur_cell(ink, blurred_bits);
         float error = 0;
-        for (int wy = 0; wy < WINDOW; ++wy)
-            for (int wx = 0; wx < WINDOW; ++wx) {
-                if (!scored(left, top, wx, wy))
-                    continue;
-                const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
-                const Colour& before =
-                    search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
-                const Colour total{window[at][0] + before[0], window[at][1] + before[1],
-                                   window[at][2] + before[2]};
-                error += length(
-                    times(search.derivative[index_of(left - REACH + wx, top - REACH + wy)], total));
-            }
+        for (std::size_t place = 0; place < place_count; ++place) {
+            const std::size_t at = places[place];
+            const float ones = blurred_ones[at][0];
+            const float inked = blurred_bits[at][0];
+            const Colour total{before[at][0] + ones * a[0] + inked * step[0],
+                               before[at][1] + ones * a[1] + inked * step[1],
+                               before[at][2] + ones * a[2] + inked * step[2]};
+            const std::size_t wx = at % WINDOW;
+            const std::size_t wy = at / WINDOW;
+            error += length(times(search.derivative[index_of(left - REACH + static_cast<int>(wx),
+                                                             top - REACH + static_cast<int>(wy))],
+                                  total));
+        }
         // Equal errors keep the earlier candidate: the choice is the same on every run.
         if (candidate == 0 || error < best_error) {
             best_error = error;
             best = candidate;
             best_carry = carry;
             best_bits = bits;
-            best_window = window;
+            best_blurred_bits = blurred_bits;
         }
     }
     const Pair pair = PAIRS[tried[best]];
+    const Colour first = spectrum_colour(pair.first);
+    const Colour second = spectrum_colour(pair.second);
     search.pairs[cell] = tried[best];
     for (int y = 0; y < CELL; ++y)
         for (int x = 0; x < CELL; ++x) {
@@ -311,8 +368,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             if (inside(left - REACH + wx, top - REACH + wy)) {
                 Colour& seen =
                     search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+                const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
                 for (std::size_t c = 0; c < 3; ++c)
-                    seen[c] += best_window[static_cast<std::size_t>(wy * WINDOW + wx)][c];
+                    seen[c] += blurred_ones[at][0] * first[c] +
+                               best_blurred_bits[at][0] * (second[c] - first[c]) -
+                               blurred_own[at][c];
             }
     // The error carried on: into the cell to the right and the row below; what fell back into
     // the finished cell to the left is dropped.
@@ -366,8 +426,8 @@ void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, st
         for (int dx = -REACH; dx <= REACH; ++dx) {
             if (!inside(x + dx, y + dy))
                 continue;
-            const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
-                                 KERNEL[static_cast<std::size_t>(dy + REACH)];
+            const float weight =
+                WEIGHTS[static_cast<std::size_t>((dy + REACH) * (2 * REACH + 1) + dx + REACH)];
             const std::size_t near = index_of(x + dx, y + dy);
             const Colour moved = times(search.derivative[near], change);
             for (std::size_t c = 0; c < 3; ++c)
@@ -376,28 +436,35 @@ void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, st
         }
 }
 
-// How much the error changes when the pixel at (x, y) takes its pair's other colour.
+// How much the error changes when the pixel at (x, y) takes its pair's other colour, over the
+// FLIP_REACH square round it.
 float flip_gain(const Search& search, Field& field, int x, int y) {
     const int left = x / CELL * CELL;
     const int top = y / CELL * CELL;
     const CellSteps& steps = cell_steps(search, field, left, top);
     const float sign = search.ink[index_of(x, y)] ? -1.0f : 1.0f;
+    const int first_dx = std::max(-FLIP_REACH, -x);
+    const int last_dx = std::min(FLIP_REACH, SCREEN_WIDTH - 1 - x);
+    const int first_dy = std::max(-FLIP_REACH, -y);
+    const int last_dy = std::min(FLIP_REACH, SCREEN_HEIGHT - 1 - y);
     float gain = 0;
-    for (int dy = -REACH; dy <= REACH; ++dy)
-        for (int dx = -REACH; dx <= REACH; ++dx) {
-            if (!inside(x + dx, y + dy))
-                continue;
-            const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
-                                 KERNEL[static_cast<std::size_t>(dy + REACH)];
-            const std::size_t near = index_of(x + dx, y + dy);
-            const Colour& moved = steps.moved[static_cast<std::size_t>(
-                (y + dy - top + REACH) * WINDOW + x + dx - left + REACH)];
-            const Colour& now = field.seen[near];
-            const float part = sign * weight;
+    for (int dy = first_dy; dy <= last_dy; ++dy) {
+        // The places of the row in the field, in the cell's steps and in the weights.
+        const std::size_t near = index_of(x + first_dx, y + dy);
+        const auto moved_at =
+            static_cast<std::size_t>((y + dy - top + REACH) * WINDOW + x + first_dx - left + REACH);
+        const auto weight_at =
+            static_cast<std::size_t>((dy + REACH) * (2 * REACH + 1) + first_dx + REACH);
+        const auto count = static_cast<std::size_t>(last_dx - first_dx + 1);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Colour& moved = steps.moved[moved_at + k];
+            const Colour& now = field.seen[near + k];
+            const float part = sign * WEIGHTS[weight_at + k];
             gain += length({now[0] + part * moved[0], now[1] + part * moved[1],
                             now[2] + part * moved[2]}) -
-                    field.lengths[near];
+                    field.lengths[near + k];
         }
+    }
     return gain;
 }
 
@@ -532,7 +599,7 @@ void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& cho
         search.target[i] = {static_cast<float>(picture.rgb[3 * i]),
                             static_cast<float>(picture.rgb[3 * i + 1]),
                             static_cast<float>(picture.rgb[3 * i + 2])};
-    const std::vector<Colour> seen = blurred(search.target);
+    const std::vector<Colour> seen = blurred_picture(picture);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
         search.derivative[i] = lab_derivative(seen[i]);
     Carried carried;
