@@ -183,6 +183,7 @@ void dither_cell(const Search& search, int left, int top, const Pair& pair, Cell
     const Colour b = spectrum_colour(pair.second);
     const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float span = step[0] * step[0] + step[1] * step[1] + step[2] * step[2];
+    const float inverse = span == 0 ? 0 : 1 / span;  // A pair of one colour stays at its first.
     for (int y = 0; y < CELL; ++y) {
         for (int x = 0; x < CELL; ++x) {
             const Colour& own = search.target[index_of(left + x, top + y)];
@@ -190,16 +191,17 @@ void dither_cell(const Search& search, int left, int top, const Pair& pair, Cell
             float along = 0;
             for (std::size_t c = 0; c < 3; ++c)
                 along += (std::clamp(own[c] + error[c], 0.0f, 255.0f) - a[c]) * step[c];
-            const float position = span == 0 ? 0 : std::clamp(along / span, 0.0f, 1.0f);
+            const float position = std::clamp(along * inverse, 0.0f, 1.0f);
             const bool second = position > 0.5f;
             bits[static_cast<std::size_t>(y * CELL + x)] = second ? 1 : 0;
             const float rest = position - (second ? 1.0f : 0.0f);
-            for (const auto& [dx, dy, weight] :
-                 {std::array<float, 3>{1, 0, 7 / 16.0f}, std::array<float, 3>{-1, 1, 3 / 16.0f},
-                  std::array<float, 3>{0, 1, 5 / 16.0f}, std::array<float, 3>{1, 1, 1 / 16.0f}}) {
-                Colour& share = carry_at(carry, x + static_cast<int>(dx), y + static_cast<int>(dy));
-                for (std::size_t c = 0; c < 3; ++c)
-                    share[c] += weight * rest * step[c];
+            const Colour left_over{rest * step[0], rest * step[1], rest * step[2]};
+            // Floyd-Steinberg's shares: 7/16 on, 3/16 down and back, 5/16 down, 1/16 down and on.
+            for (std::size_t c = 0; c < 3; ++c) {
+                carry_at(carry, x + 1, y)[c] += 7 / 16.0f * left_over[c];
+                carry_at(carry, x - 1, y + 1)[c] += 3 / 16.0f * left_over[c];
+                carry_at(carry, x, y + 1)[c] += 5 / 16.0f * left_over[c];
+                carry_at(carry, x + 1, y + 1)[c] += 1 / 16.0f * left_over[c];
             }
         }
     }
@@ -284,7 +286,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
     blur_cell(own_colours, blurred_own);
     // The places scored, and at each the blurred difference of the cells before less the
     // cell's blurred own colours.
-    std::array<std::uint8_t, WINDOW * WINDOW> places{};
+    struct Place {
+        std::size_t window;   // In the cell's window.
+        std::size_t picture;  // In the picture.
+    };
+    std::array<Place, WINDOW * WINDOW> places{};
     std::size_t place_count = 0;
     std::array<Colour, WINDOW * WINDOW> before{};
     for (int wy = 0; wy < WINDOW; ++wy)
@@ -296,7 +302,7 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                 search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
             before[at] = {done[0] - blurred_own[at][0], done[1] - blurred_own[at][1],
                           done[2] - blurred_own[at][2]};
-            places[place_count++] = static_cast<std::uint8_t>(at);  // < 196.
+            places[place_count++] = {at, index_of(left - REACH + wx, top - REACH + wy)};
         }
     float best_error = 0;
     std::size_t best = 0;
@@ -329,17 +335,13 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
         blur_cell(ink, blurred_bits);
         float error = 0;
         for (std::size_t place = 0; place < place_count; ++place) {
-            const std::size_t at = places[place];
+            const std::size_t at = places[place].window;
             const float ones = blurred_ones[at][0];
             const float inked = blurred_bits[at][0];
             const Colour total{before[at][0] + ones * a[0] + inked * step[0],
                                before[at][1] + ones * a[1] + inked * step[1],
                                before[at][2] + ones * a[2] + inked * step[2]};
-            const std::size_t wx = at % WINDOW;
-            const std::size_t wy = at / WINDOW;
-            error += length(times(search.derivative[index_of(left - REACH + static_cast<int>(wx),
-                                                             top - REACH + static_cast<int>(wy))],
-                                  total));
+            error += length(times(search.derivative[places[place].picture], total));
         }
         // Equal errors keep the earlier candidate: the choice is the same on every run.
         if (candidate == 0 || error < best_error) {
@@ -473,7 +475,7 @@ std::size_t cell_of(int x, int y) {
 }
 
 // Flips, in raster order over the pixels marked, every pixel whose flip lowers the error, and
-// marks the pixels round each flip for the next pass, until a pass flips none.
+// marks the FLIP_REACH square round each flip for the next pass, until a pass flips none.
 void flip_while_better(Search& search, Field& field, const std::vector<std::uint8_t>& movable,
                        std::vector<std::uint8_t>& marked, int left, int top, int width,
                        int height) {
@@ -489,8 +491,8 @@ void flip_while_better(Search& search, Field& field, const std::vector<std::uint
                     continue;
                 set_pixel(search, field, x, y, pair, search.ink[index_of(x, y)] ? 0 : 1);
                 flipped = true;
-                for (int dy = -REACH; dy <= REACH; ++dy)
-                    for (int dx = -REACH; dx <= REACH; ++dx)
+                for (int dy = -FLIP_REACH; dy <= FLIP_REACH; ++dy)
+                    for (int dx = -FLIP_REACH; dx <= FLIP_REACH; ++dx)
                         if (inside(x + dx, y + dy))
                             next[index_of(x + dx, y + dy)] = 1;
             }
