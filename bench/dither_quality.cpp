@@ -20,6 +20,7 @@
 
 #include "fit/dither.h"
 #include "fit/fit.h"
+#include "fit/lab.h"
 #include "screen/render.h"
 
 namespace {
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, screen::Dither> dithers = {{"floyd", screen::Dither::floyd},
                                                            {"atkinson", screen::Dither::atkinson},
                                                            {"ordered", screen::Dither::ordered}};
+    const std::vector<fit::Colour> blurred = fit::blurred_picture(picture);
     for (const std::string& mode : modes) {
         screen::ScreenImage screen_image{};
         if (mode == "none") {
@@ -127,14 +129,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (mode == "reference") {
-            screen_image =
-                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
-                                      fit::SearchEffort{24, 1});
+            screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
+                                                 fit::cell_choices(picture, blurred),
+                                                 fit::SearchEffort{24, 1});
         } else if (mode.starts_with("floyd-")) {
             // floyd-N: floyd trying N pairs in each cell, to weigh speed against error.
-            screen_image =
-                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
-                                      fit::SearchEffort{std::stoul(mode.substr(6)), 0});
+            screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
+                                                 fit::cell_choices(picture, blurred),
+                                                 fit::SearchEffort{std::stoul(mode.substr(6)), 0});
         } else if (auto found = dithers.find(mode); found != dithers.end()) {
             screen_image = fit::dither_to_screen(picture, found->second);
         } else {

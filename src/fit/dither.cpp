@@ -286,12 +286,15 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode) {
     assert(picture.rgb.size() == SCREEN_PIXELS * 3);
     if (mode == Dither::none)
         return rgb_picture_to_screen(picture, Options{});
-    return dither_to_screen(picture, mode, cell_choices(picture), SearchEffort{});
+    // The blurred picture ranks the pairs and weighs floyd's error: it is made once.
+    const std::vector<Colour> blurred = blurred_picture(picture);
+    return dither_to_screen(picture, mode, blurred, cell_choices(picture, blurred), SearchEffort{});
 }
 
-std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
+std::vector<CellChoices> cell_choices(const RgbPicture& picture,
+                                      const std::vector<Colour>& blurred) {
     static const Mixtures mixtures = pair_mixtures();
-    const std::vector<Colour> blocks = blurred_lab_blocks(picture);
+    const std::vector<Colour> blocks = blurred_lab_blocks(blurred);
     std::vector<CellChoices> choices;
     choices.reserve(static_cast<std::size_t>(COLUMNS) * ROWS);
     for (int row = 0; row < ROWS; ++row)
@@ -301,6 +304,7 @@ std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
 }
 
 ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode,
+                             const std::vector<Colour>& blurred,
                              const std::vector<CellChoices>& choices, const SearchEffort& effort) {
     assert(choices.size() == 768 && mode != Dither::none);
     std::array<Pair, 768> pairs{};
@@ -310,7 +314,7 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode,
     switch (mode) {
         case Dither::floyd: {
             std::vector<std::uint8_t> chosen;
-            search_pairs(picture, choices, effort, chosen, ink);
+            search_pairs(picture, blurred, choices, effort, chosen, ink);
             for (std::size_t cell = 0; cell < pairs.size(); ++cell)
                 pairs[cell] = PAIRS[chosen[cell]];
             break;

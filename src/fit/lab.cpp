@@ -114,8 +114,8 @@ std::vector<Colour> blurred_picture(const RgbPicture& picture) {
     return colours;
 }
 
-std::vector<Colour> blurred_lab_blocks(const RgbPicture& picture) {
-    const std::vector<Colour> colours = blurred_picture(picture);
+std::vector<Colour> blurred_lab_blocks(const std::vector<Colour>& colours) {
+    assert(colours.size() == SCREEN_PIXELS);
     std::vector<Colour> blocks;
     blocks.reserve(SCREEN_PIXELS / 4);
     for (int y = 0; y < SCREEN_HEIGHT; y += 2) {

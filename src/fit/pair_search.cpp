@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fit/lab.h"
@@ -438,6 +440,23 @@ void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, st
         }
 }
 
+// How much the error changes over count places of a row from near when the pixel whose steps
+// they are takes its pair's other colour.
+template <typename Count>
+float row_change(const Field& field, const CellSteps& steps, float sign, std::size_t near,
+                 std::size_t moved_at, std::size_t weight_at, Count count) {
+    float change = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Colour& moved = steps.moved[moved_at + k];
+        const Colour& now = field.seen[near + k];
+        const float part = sign * WEIGHTS[weight_at + k];
+        change +=
+            length({now[0] + part * moved[0], now[1] + part * moved[1], now[2] + part * moved[2]}) -
+            field.lengths[near + k];
+    }
+    return change;
+}
+
 // How much the error changes when the pixel at (x, y) takes its pair's other colour, over the
 // FLIP_REACH square round it.
 float flip_gain(const Search& search, Field& field, int x, int y) {
@@ -458,14 +477,11 @@ float flip_gain(const Search& search, Field& field, int x, int y) {
         const auto weight_at =
             static_cast<std::size_t>((dy + REACH) * (2 * REACH + 1) + first_dx + REACH);
         const auto count = static_cast<std::size_t>(last_dx - first_dx + 1);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Colour& moved = steps.moved[moved_at + k];
-            const Colour& now = field.seen[near + k];
-            const float part = sign * WEIGHTS[weight_at + k];
-            gain += length({now[0] + part * moved[0], now[1] + part * moved[1],
-                            now[2] + part * moved[2]}) -
-                    field.lengths[near + k];
-        }
+        if (count == 2 * FLIP_REACH + 1)  // Away from the picture's edge: a fixed count.
+            gain += row_change(field, steps, sign, near, moved_at, weight_at,
+                               std::integral_constant<std::size_t, 2 * FLIP_REACH + 1>{});
+        else
+            gain += row_change(field, steps, sign, near, moved_at, weight_at, count);
     }
     return gain;
 }
@@ -570,10 +586,10 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
 // second look at every cell.
 void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
                    const SearchEffort& effort) {
-    const std::vector<Colour>& seen = search.blurred_difference;
-    Field field;
+    // The blurred difference is taken into CIELAB where it lies: it is not needed again.
+    Field field{std::move(search.blurred_difference)};
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i) {
-        field.seen[i] = times(search.derivative[i], seen[i]);
+        field.seen[i] = times(search.derivative[i], field.seen[i]);
         field.lengths[i] = length(field.seen[i]);
     }
     std::vector<std::uint8_t> movable(SCREEN_PIXELS);
@@ -590,9 +606,9 @@ void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
 
 }  // namespace
 
-void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& choices,
-                  const SearchEffort& effort, std::vector<std::uint8_t>& cell_pairs,
-                  std::vector<std::uint8_t>& ink) {
+void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
+                  const std::vector<CellChoices>& choices, const SearchEffort& effort,
+                  std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink) {
     assert(choices.size() == static_cast<std::size_t>(COLUMNS * ROWS));
     cell_pairs.assign(choices.size(), 0);
     ink.assign(SCREEN_PIXELS, 0);
@@ -601,14 +617,17 @@ void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& cho
         search.target[i] = {static_cast<float>(picture.rgb[3 * i]),
                             static_cast<float>(picture.rgb[3 * i + 1]),
                             static_cast<float>(picture.rgb[3 * i + 2])};
-    const std::vector<Colour> seen = blurred_picture(picture);
+    assert(blurred.size() == SCREEN_PIXELS);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
-        search.derivative[i] = lab_derivative(seen[i]);
-    Carried carried;
-    for (int row = 0; row < ROWS; ++row)
-        for (int column = 0; column < COLUMNS; ++column)
-            choose_cell(search, carried, choices[static_cast<std::size_t>(row * COLUMNS + column)],
-                        effort.candidates, column, row);
+        search.derivative[i] = lab_derivative(blurred[i]);
+    {
+        Carried carried;  // Freed before the refinement takes its memory.
+        for (int row = 0; row < ROWS; ++row)
+            for (int column = 0; column < COLUMNS; ++column)
+                choose_cell(search, carried,
+                            choices[static_cast<std::size_t>(row * COLUMNS + column)],
+                            effort.candidates, column, row);
+    }
     refine_pixels(search, choices, effort);
 }
 

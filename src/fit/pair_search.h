@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fit/lab.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
 
@@ -47,14 +48,14 @@ struct SearchEffort {
     int second_looks = 0;
 };
 
-/// Takes a 256x192 picture and the 768 cells' choices (row-major); returns, for each cell, the
-/// index into PAIRS it takes and, for each pixel, 1 for the pair's second colour and 0 for its
-/// first. Every cell's candidates are dithered by Floyd-Steinberg restricted to the pair, with
-/// the error carried in from earlier cells, and the one whose blurred CIELAB error over the
-/// cell and its finished neighbours is least is kept; then a pixel takes its pair's other
+/// Takes a 256x192 picture, its blurred_picture and the 768 cells' choices (row-major); returns,
+/// for each cell, the index into PAIRS it takes and, for each pixel, 1 for the pair's second colour
+/// and 0 for its first. Every cell's candidates are dithered by Floyd-Steinberg restricted to the
+/// pair, with the error carried in from earlier cells, and the one whose blurred CIELAB error over
+/// the cell and its finished neighbours is least is kept; then a pixel takes its pair's other
 /// colour wherever that lowers the blurred error around it, until none does.
-void search_pairs(const screen::RgbPicture& picture, const std::vector<CellChoices>& choices,
-                  const SearchEffort& effort, std::vector<std::uint8_t>& cell_pairs,
-                  std::vector<std::uint8_t>& ink);
+void search_pairs(const screen::RgbPicture& picture, const std::vector<Colour>& blurred,
+                  const std::vector<CellChoices>& choices, const SearchEffort& effort,
+                  std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink);
 
 }  // namespace mirva::fit
