@@ -50,6 +50,10 @@ inline constexpr auto WEIGHTS = kernel_square();
 // A flip is judged on the 5x5 pixels round it, which hold 98% of the blur's weight: the outer
 // ring's 24 places would double the work of the pixel refinement, its most frequent step.
 inline constexpr int FLIP_REACH = 2;
+// A two-tone cell is kept crisp when that is within this factor of the best dithered error:
+// the blurred error counts the dots that dithering scatters over paper as nearer, where the eye
+// reads them as noise round the letters.
+inline constexpr float CRISP_ALLOWANCE = 1.5f;
 // A flip must lower the error by more than this, so that rounding cannot flip a pixel back
 // and forth; the passes are bounded besides.
 inline constexpr float GAIN = 1e-3f;
@@ -175,6 +179,7 @@ struct Search {
     std::vector<Colour> difference = std::vector<Colour>(SCREEN_PIXELS);
     // The difference of the cells chosen so far, blurred (with none beyond the picture).
     std::vector<Colour> blurred_difference = std::vector<Colour>(SCREEN_PIXELS);
+    std::vector<std::uint8_t> crisp = std::vector<std::uint8_t>(COLUMNS * ROWS);  // Kept crisp.
 };
 
 // Dithers a cell by Floyd-Steinberg restricted to pair, from the carried error; leaves the
@@ -255,7 +260,7 @@ bool scored(int left, int top, int wx, int wy) {
 }
 
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
-                 std::size_t candidates, int column, int row) {
+                 const SearchEffort& effort, int column, int row) {
     const int left = column * CELL;
     const int top = row * CELL;
     const std::size_t cell = static_cast<std::size_t>(row * COLUMNS + column);
@@ -313,20 +318,30 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
     WindowValues<1> best_blurred_bits{};
     // The best pairs by their mixtures, and the first's twin of the other brightness, so that
     // BRIGHT is chosen by the result it gives.
-    std::array<std::uint8_t, PAIR_COUNT + 1> tried{};
-    const std::size_t first_count = std::min(candidates, PAIR_COUNT);
+    std::array<std::uint8_t, PAIR_COUNT + 2> tried{};
+    const std::size_t first_count = std::min(effort.candidates, PAIR_COUNT);
     std::copy_n(choices.ranked.begin(), first_count, tried.begin());
     const auto twin = static_cast<std::uint8_t>((choices.ranked[0] + PAIR_COUNT / 2) % PAIR_COUNT);
     const bool twin_tried =
         std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(first_count), twin) !=
         tried.begin() + static_cast<std::ptrdiff_t>(first_count);
     tried[first_count] = twin;
-    const std::size_t tried_count = first_count + (twin_tried ? 0 : 1);
+    std::size_t tried_count = first_count + (twin_tried ? 0 : 1);
+    // A two-tone cell is also tried crisp, last, in its tones' pair.
+    const bool crisp_tried = choices.two_tone && effort.crisp_two_tones;
+    if (crisp_tried)
+        tried[tried_count++] = choices.tone_pair;
     for (std::size_t candidate = 0; candidate < tried_count; ++candidate) {
+        const bool crisp = crisp_tried && candidate == tried_count - 1;
         const Pair pair = PAIRS[tried[candidate]];
         CellCarry carry = incoming;
         std::array<std::uint8_t, 64> bits{};
-        dither_cell(search, left, top, pair, carry, bits);
+        if (crisp) {
+            for (std::size_t i = 0; i < bits.size(); ++i)  // Nothing spread, nothing taken.
+                bits[i] = static_cast<std::uint8_t>((choices.tone_ink >> i) & 1);
+        } else {
+            dither_cell(search, left, top, pair, carry, bits);
+        }
         const Colour a = spectrum_colour(pair.first);
         const Colour b = spectrum_colour(pair.second);
         const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
@@ -346,6 +361,8 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             error += length(times(search.derivative[places[place].picture], total));
         }
         // Equal errors keep the earlier candidate: the choice is the same on every run.
+        if (crisp)
+            error /= CRISP_ALLOWANCE;
         if (candidate == 0 || error < best_error) {
             best_error = error;
             best = candidate;
@@ -354,6 +371,7 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             best_blurred_bits = blurred_bits;
         }
     }
+    search.crisp[cell] = crisp_tried && best == tried_count - 1 ? 1 : 0;
     const Pair pair = PAIRS[tried[best]];
     const Colour first = spectrum_colour(pair.first);
     const Colour second = spectrum_colour(pair.second);
@@ -530,15 +548,20 @@ float window_error(const Field& field, int left, int top) {
     return error;
 }
 
+// Whether a cell's pixels stay as they were chosen: an exact cell, or a crisp two-tone one.
+bool held(const Search& search, const std::vector<CellChoices>& choices, std::size_t cell) {
+    return choices[cell].exact || search.crisp[cell];
+}
+
 // Tries each cell again with each of its candidates, started from the pair's nearer colour at
 // every pixel and refined inside the cell, and keeps the best.
 void look_again(Search& search, Field& field, const std::vector<CellChoices>& choices,
-                std::size_t candidates, const std::vector<std::uint8_t>& movable) {
+                const SearchEffort& effort, const std::vector<std::uint8_t>& movable) {
     std::vector<std::uint8_t> marked(SCREEN_PIXELS);
     for (int row = 0; row < ROWS; ++row)
         for (int column = 0; column < COLUMNS; ++column) {
             const std::size_t cell = static_cast<std::size_t>(row * COLUMNS + column);
-            if (choices[cell].exact)
+            if (held(search, choices, cell))
                 continue;
             const int left = column * CELL;
             const int top = row * CELL;
@@ -548,7 +571,7 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
                 best_bits[static_cast<std::size_t>(i)] =
                     search.ink[index_of(left + i % 8, top + i / 8)];
             float best_error = window_error(field, left, top);
-            for (std::size_t candidate = 0; candidate < std::min(candidates, PAIR_COUNT);
+            for (std::size_t candidate = 0; candidate < std::min(effort.candidates, PAIR_COUNT);
                  ++candidate) {
                 const std::uint8_t pair = choices[cell].ranked[candidate];
                 search.pairs[cell] = pair;
@@ -582,7 +605,7 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
         }
 }
 
-// Refines the chosen screen pixel by pixel outside the exact cells, and again after each
+// Refines the chosen screen pixel by pixel outside the held cells, and again after each
 // second look at every cell.
 void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
                    const SearchEffort& effort) {
@@ -595,10 +618,10 @@ void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
     std::vector<std::uint8_t> movable(SCREEN_PIXELS);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
-            movable[index_of(x, y)] = choices[cell_of(x, y)].exact ? 0 : 1;
+            movable[index_of(x, y)] = held(search, choices, cell_of(x, y)) ? 0 : 1;
     for (int look = 0; look <= effort.second_looks; ++look) {
         if (look > 0)
-            look_again(search, field, choices, effort.candidates, movable);
+            look_again(search, field, choices, effort, movable);
         std::vector<std::uint8_t> marked = movable;
         flip_while_better(search, field, movable, marked, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     }
@@ -625,8 +648,8 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
         for (int row = 0; row < ROWS; ++row)
             for (int column = 0; column < COLUMNS; ++column)
                 choose_cell(search, carried,
-                            choices[static_cast<std::size_t>(row * COLUMNS + column)],
-                            effort.candidates, column, row);
+                            choices[static_cast<std::size_t>(row * COLUMNS + column)], effort,
+                            column, row);
     }
     refine_pixels(search, choices, effort);
 }

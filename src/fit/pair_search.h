@@ -37,6 +37,11 @@ inline constexpr std::array<Pair, PAIR_COUNT> PAIRS = all_pairs();
 struct CellChoices {
     std::array<std::uint8_t, PAIR_COUNT> ranked{};  // Indices into PAIRS.
     bool exact = false;
+    // A cell of two tones (text, lines), each near a colour of one pair: that pair, and the
+    // pixels (bit y * 8 + x) whose tone shows as its second colour.
+    bool two_tone = false;
+    std::uint8_t tone_pair = 0;  // Index into PAIRS.
+    std::uint64_t tone_ink = 0;
 };
 
 /// How long the search looks: the pairs tried by dithering in each cell (the first's twin of
@@ -46,6 +51,9 @@ struct CellChoices {
 struct SearchEffort {
     std::size_t candidates = 4;
     int second_looks = 0;
+    // A two-tone cell shown crisp: each pixel in its tone's colour, no error spread into it, out
+    // of it or within it, and left alone by the refinement.
+    bool crisp_two_tones = true;
 };
 
 /// Takes a 256x192 picture, its blurred_picture and the 768 cells' choices (row-major); returns,
