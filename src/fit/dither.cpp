@@ -154,7 +154,7 @@ Colour picture_colour(const RgbPicture& picture, int x, int y) {
 
 // A cell of two tones, as text and lines are drawn: its lightest and darkest pixels lie over
 // TWO_TONE_CONTRAST apart, every pixel lies within TWO_TONE_SPREAD of the line between them
-// (a smoothed edge mixes the two), at least 3/4 of the pixels lie within 1/8 of the way of one
+// (a smoothed edge mixes the two), at least 5/8 of the pixels lie within 1/8 of the way of one
 // end, and the two ends lie within TWO_TONE_NEAR (CIE76) of the two colours of one pair, the end
 // of more pixels (the paper) within MAJORITY_NEAR. Dithering scatters dots over such a cell's
 // flat parts and frays its edges; it is also tried crisp, each pixel in the colour of the
@@ -206,7 +206,7 @@ void find_two_tones(const RgbPicture& picture, int column, int row, CellChoices&
         if (part > 0.5f)
             lighter |= std::uint64_t{1} << at;
     }
-    if (at_ends * 4 < colours.size() * 3)
+    if (at_ends * 8 < colours.size() * 5)
         return;
     // The pair of two colours nearest the two ends, by the sum of their distances; equal sums
     // keep the lower pair.
