@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit/lab.h"
+#include "fit/roots.h"
 #include "fit/search_state.h"
 #include "screen/palette.h"
 
@@ -47,8 +48,9 @@ struct Transfer {
                 slope[i] = static_cast<float>(1 / (12.92 * 255));
             } else {
                 const double base = (value + 0.055) / 1.055;
-                linear[i] = static_cast<float>(std::pow(base, 2.4));
-                slope[i] = static_cast<float>(2.4 * std::pow(base, 1.4) / (1.055 * 255));
+                const double power = power_2_4(base);
+                linear[i] = static_cast<float>(power);
+                slope[i] = static_cast<float>(2.4 * power / base / (1.055 * 255));
             }
         }
     }
