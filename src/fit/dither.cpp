@@ -175,15 +175,15 @@ void find_two_tones(const RgbPicture& picture, int column, int row, CellChoices&
     std::size_t darkest = 0;
     std::size_t lightest = 0;
     auto sum = [](const Colour& c) { return c[0] + c[1] + c[2]; };
-    for (int y = 0; y < CELL; ++y)
-        for (int x = 0; x < CELL; ++x) {
-            const auto at = static_cast<std::size_t>(y * CELL + x);
-            colours[at] = picture_colour(picture, column * CELL + x, row * CELL + y);
-            if (sum(colours[at]) < sum(colours[darkest]))
-                darkest = at;
-            if (sum(colours[at]) > sum(colours[lightest]))
-                lightest = at;
-        }
+    for (std::size_t at = 0; at < colours.size(); ++at) {
+        const int x = static_cast<int>(at % CELL);  // < 8.
+        const int y = static_cast<int>(at / CELL);
+        colours[at] = picture_colour(picture, column * CELL + x, row * CELL + y);
+        if (sum(colours[at]) < sum(colours[darkest]))
+            darkest = at;
+        if (sum(colours[at]) > sum(colours[lightest]))
+            lightest = at;
+    }
     const Colour dark = colours[darkest];
     const Colour light = colours[lightest];
     const Colour step{light[0] - dark[0], light[1] - dark[1], light[2] - dark[2]};

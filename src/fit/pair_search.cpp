@@ -19,8 +19,8 @@
 
 // Indices and sizes here are products of coordinates within a 256x192 screen and its cells,
 // far inside int; they are widened after they are made.
-// NOLINTBEGIN(bugprone-misplaced-widening-cast,
-// bugprone-implicit-widening-of-multiplication-result)
+// NOLINTBEGIN(bugprone-misplaced-widening-cast)
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
 namespace mirva::fit {
 
 using namespace screen;
@@ -73,8 +73,10 @@ Matrix lab_derivative(const Colour& srgb) {
     std::array<float, 3> slope{};
     for (std::size_t c = 0; c < 3; ++c) {
         // Rounded to the nearest step; 0 <= place <= 4080.
-        const auto place =
-            static_cast<std::size_t>(std::clamp(srgb[c], 0.0f, 255.0f) * Transfer::STEPS + 0.5f);
+        const float position = std::clamp(srgb[c], 0.0f, 255.0f) * Transfer::STEPS;
+        auto place = static_cast<std::size_t>(position);
+        if (position - static_cast<float>(place) >= 0.5f)
+            ++place;
         linear[c] = transfer.linear[place];
         slope[c] = transfer.slope[place];
     }
@@ -371,4 +373,5 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
 }
 
 }  // namespace mirva::fit
-// NOLINTEND(bugprone-misplaced-widening-cast, bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-misplaced-widening-cast)

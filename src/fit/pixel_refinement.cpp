@@ -11,8 +11,8 @@
 
 // Indices and sizes here are products of coordinates within a 256x192 screen and its cells,
 // far inside int; they are widened after they are made.
-// NOLINTBEGIN(bugprone-misplaced-widening-cast,
-// bugprone-implicit-widening-of-multiplication-result)
+// NOLINTBEGIN(bugprone-misplaced-widening-cast)
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
 namespace mirva::fit::search {
 
 using namespace screen;
@@ -262,4 +262,5 @@ void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
 }
 
 }  // namespace mirva::fit::search
-// NOLINTEND(bugprone-misplaced-widening-cast, bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-misplaced-widening-cast)

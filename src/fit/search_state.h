@@ -63,7 +63,8 @@ struct Search {
     std::vector<Colour> difference = std::vector<Colour>(screen::SCREEN_PIXELS);
     // The difference of the cells chosen so far, blurred (with none beyond the picture).
     std::vector<Colour> blurred_difference = std::vector<Colour>(screen::SCREEN_PIXELS);
-    std::vector<std::uint8_t> crisp = std::vector<std::uint8_t>(COLUMNS * ROWS);  // Kept crisp.
+    std::vector<std::uint8_t> crisp =  // Kept crisp.
+        std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
 };
 
 /// Refines the chosen screen pixel by pixel outside its exact and crisp cells: every pixel
