@@ -170,8 +170,12 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
     }
     const RegisterBytes before = bytes_of(cpu.registers);
     const std::uint64_t started = cpu.tstates;
-    for (std::size_t turn = 0; turn < shape.length; ++turn) {
-        if (!run_to((shape.point + turn) % shape.length))
+    for (std::size_t index = shape.point; index < shape.length; ++index) {
+        if (!run_to(index))
+            return 0;
+    }
+    for (std::size_t index = 0; index < shape.point; ++index) {
+        if (!run_to(index))
             return 0;
     }
     if (cpu.registers.pc != shape.pcs[shape.point] || cpu.tstates - started != shape.turn_tstates)
