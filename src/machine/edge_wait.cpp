@@ -223,11 +223,12 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
         return 0;
     // The point of the turn from which to count: one where every register steps alike in both
-    // turns traced, F not at all.
+    // turns traced, F not at all. The last such point is taken: F there comes from the turn's
+    // own work more often than from a counter (whose X, Y and H flags turn every 8 counts).
     const std::size_t none = length;
     std::size_t point = none;
     RegisterBytes steps{};
-    for (std::size_t index = 0; index < length && point == none; ++index) {
+    for (std::size_t index = length; index-- > 0 && point == none;) {
         bool alike = true;
         for (std::size_t byte = 0; byte < REGISTER_BYTES && alike; ++byte) {
             auto first = static_cast<std::uint8_t>(turns[1][index].registers[byte] -

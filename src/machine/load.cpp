@@ -161,9 +161,22 @@ void Load::at_breakpoint() {
     const std::uint64_t edge = signal_.next_edge(tape_time());
     const std::uint64_t at = edge == TapeSignal::NO_EDGE ? edge : edge + machine_.tape_start();
     const std::uint64_t limit = cpu.registers.iff1 ? next_frame_ : TapeSignal::NO_EDGE;
-    if (!skip_edge_wait(cpu, at, limit, loop_shape_) && ++loop_failures_[pc] == MAX_LOOP_FAILURES) {
-        cpu.breakpoints.reset(pc);
-        machine_.loops_not_skipped.set(pc);
+    const std::optional<std::uint64_t> skipped = skip_edge_wait(cpu, at, limit, loop_shape_);
+    if (!skipped) {
+        if (++loop_failures_[pc] == MAX_LOOP_FAILURES) {
+            cpu.breakpoints.reset(pc);
+            machine_.loops_not_skipped.set(pc);
+        }
+        return;
+    }
+    // A loop in its last turns before the edge (or the frame's end), moved on or not, runs on
+    // to it and through the turn that sees it without stopping: there is nothing to skip.
+    const std::uint64_t until = std::min(at, limit);
+    const std::uint64_t turn = loop_shape_.turn_tstates;
+    if (loop_shape_.length > 0 && loop_shape_.start == pc &&
+        until - std::min(until, cpu.tstates) <= 2 * turn + loop_shape_.reads_after) {
+        cpu.quiet_breakpoint = pc;
+        cpu.quiet_until = until + turn;
     }
 }
 

@@ -38,7 +38,8 @@ Z80::Stop Z80::run(std::uint64_t limit) {
             break;
         }
         const std::uint16_t pc = registers.pc;
-        if (breakpoints[pc] && !(first && pc == resume_at)) {
+        if (breakpoints[pc] && !(first && pc == resume_at) &&
+            !(pc == quiet_breakpoint && tstates < quiet_until)) {
             resume_at_ = pc;
             run_limit_ = 0;
             return Stop::Breakpoint;

@@ -50,8 +50,11 @@ public:
     /// point at PAGE_BYTES bytes before the core runs.
     std::array<std::uint8_t*, 4> read_pages{};
     std::array<std::uint8_t*, 4> write_pages{};
-    /// Addresses before whose instruction run() stops.
+    /// Addresses before whose instruction run() stops, but for quiet_breakpoint while tstates is
+    /// below quiet_until.
     std::bitset<65536> breakpoints;
+    std::uint16_t quiet_breakpoint = 0;
+    std::uint64_t quiet_until = 0;
 
     enum class Stop { Limit, Breakpoint };
     /// Runs whole instructions until tstates reaches limit, or until the next instruction
