@@ -90,9 +90,12 @@ std::uint8_t Spectrum::in(std::uint16_t port, std::uint64_t now) {
     return value;
 }
 
-void Spectrum::out(std::uint16_t port, std::uint8_t value, std::uint64_t /*now*/) {
-    if (!(port & 1))
+void Spectrum::out(std::uint16_t port, std::uint8_t value, std::uint64_t now) {
+    if (!(port & 1)) {
         border_colour_ = value & 0x07;  // ULA port out: --- S M BBB, B the border.
+        if (border_log != nullptr)
+            border_log->emplace_back(now, border_colour_);
+    }
     if (is_128k_ && !(port & 0x8002) && !(paging_ & PAGING_LOCK)) {
         paging_ = value;
         page();
