@@ -12,7 +12,6 @@
 #include "cli/files.h"
 #include "cli/help.h"
 #include "display/load_view.h"
-#include "display/load_view.h"
 #include "display/viewers.h"
 #include "fit/area_scaler.h"
 #include "fit/dither.h"
