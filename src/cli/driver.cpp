@@ -111,11 +111,17 @@ int watch_tape_load(const DisplayOpener& open_display, const screen::Options& op
     const machine::Tape tape = row.read_tape(source, path);
     return show_until_key(open_display, options, [&](display::Display& display) {
         display::watch_load(display, options, [&](const machine::LoadWatcher& watcher) {
+            bool declined = false;
             std::optional<machine::LoadOutcome> loaded =
-                machine::load_tape_screen(tape, {}, watcher);
-            if (!loaded)
+                machine::load_tape_screen(tape, {}, [&](const machine::LoadFrame& frame) {
+                    declined = declined || !watcher(frame);
+                    return !declined;
+                });
+            // A load given up (its window closed) shows nothing more and says nothing.
+            if (!loaded && !declined)
                 base::error(row.no_screen);
-            return display::LoadedScreen{loaded->screen, loaded->border_colour};
+            return loaded ? display::LoadedScreen{loaded->screen, loaded->border_colour}
+                          : display::LoadedScreen{};
         });
     });
 }

@@ -30,10 +30,10 @@ struct LoadedScreen {
 };
 
 /// Shows a load on display as it happens, at the Spectrum's speed: load runs it with the watcher
-/// it is given. A key makes it go as fast as it can; Escape or q (or closing the window) stops
-/// showing it, and the rest runs unseen. Then the screen it leaves is shown, its cells flashing,
-/// until a key is pressed (but not after the window was closed). A failure of load leaves the
-/// display in text mode.
+/// it is given. A key makes it go as fast as it can; Escape or q stops showing it, and the rest
+/// runs unseen. Then the screen it leaves is shown, its cells flashing, until a key is pressed.
+/// Closing the window (or Control-C, which SDL turns into that) declines the load at once and
+/// shows nothing more. A failure of load leaves the display in text mode.
 void watch_load(Display& display, const screen::Options& options,
                 const std::function<LoadedScreen(const machine::LoadWatcher&)>& load);
 

@@ -88,6 +88,7 @@ private:
     void start_deck();
     void frame_interrupt(std::uint64_t start);
     void watch(std::uint64_t start, std::uint64_t frames);
+    bool declined_ = false;
     bool finished();
     std::uint64_t tape_time() const { return machine_.tape_time(machine_.cpu.tstates); }
 
@@ -104,7 +105,7 @@ private:
     std::span<const std::uint8_t> keys_;
     std::span<const std::uint8_t> basic_rom_;
     std::size_t keys_typed_ = 0;
-    bool watching_ = static_cast<bool>(watcher_);
+    const bool watching_ = static_cast<bool>(watcher_);
     bool only_waits_ = false;
     bool deck_started_ = false;
     bool deck_done_ = false;
@@ -240,13 +241,8 @@ void Load::watch(std::uint64_t start, std::uint64_t frames) {
     if (!frame_writes_.empty())
         frame_border_ = frame_writes_.back().colour;
     const auto called = std::chrono::steady_clock::now();
-    const bool go_on = watcher_(shown);
+    declined_ = !watcher_(shown);
     watch_time_ += std::chrono::steady_clock::now() - called;
-    if (!go_on) {
-        // The rest of the load goes as fast as it can, the ROM's blocks loaded at once.
-        watching_ = false;
-        machine_.border_log = nullptr;
-    }
 }
 
 bool Load::finished() {
@@ -309,8 +305,11 @@ LoadOutcome Load::run() {
                 next_frame_ += frame;
                 ++passed;
             }
-            if (watching_)
+            if (watching_) {
                 watch(start - frame, passed);
+                if (declined_)
+                    break;
+            }
             frame_interrupt(start);
             screen::ScreenImage screen = machine_.displayed_screen();
             still_frames_ = screen == last_screen_ ? still_frames_ + 1 : 0;
@@ -327,6 +326,7 @@ LoadOutcome Load::run() {
     outcome.border_colour = machine_.border_colour();
     outcome.tape_ended = signal_.ended();
     outcome.shows_picture = shows_picture(outcome.screen, basic_rom_);
+    outcome.declined = declined_;
     return outcome;
 }
 
@@ -345,7 +345,7 @@ std::optional<LoadOutcome> load_tape_screen(const Tape& tape, const LoadLimits& 
         LoadOutcome outcome = run_load(tape, read_roms(false), false, limits, watcher);
         if (outcome.shows_picture)
             found = outcome;
-        if (outcome.tape_ended)
+        if (outcome.tape_ended || outcome.declined)
             return found;
     }
     // The tape asks for a 128K, or a 48K does not play it to its end.

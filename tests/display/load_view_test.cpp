@@ -59,7 +59,7 @@ TEST(RenderLoadFrame, DrawsEachBorderWriteFromWhereTheBeamWas) {
 struct Watched {
     RecordingDisplay display;
     std::size_t frames_given = 0;
-    bool went_on_after_declined = false;
+    bool saw_decline = false;
 
     // The load's frames shown, and the virtual time at which the final screen came.
     std::size_t load_frames_shown() const {
@@ -83,7 +83,7 @@ void watch(Watched& watched, std::size_t frame_count) {
         bool declined = false;
         for (std::size_t index = 0; index < frame_count; ++index) {
             if (declined) {
-                watched.went_on_after_declined = true;
+                watched.saw_decline = true;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -134,7 +134,7 @@ TEST(WatchLoad, ClosingTheWindowEndsItWithoutTheFinalScreen) {
     Watched watched;
     watched.display.press(100, -1);
     watch(watched, 100);
-    EXPECT_TRUE(watched.went_on_after_declined);
+    EXPECT_TRUE(watched.saw_decline);
     EXPECT_LT(watched.frames_given, 10u);
     EXPECT_EQ(watched.final_screen_at(), -1);
     EXPECT_EQ(watched.display.kinds().back(), Call::GraphicsOff);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A load watched: every frame of the machine's time is given with the border writes in it, the
-// ROM's blocks then load in real time, and the screen left is the one an unwatched load leaves.
+// ROM's blocks then load in real time, the screen left is the one an unwatched load leaves, and
+// a watcher that declines ends the load at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ TEST(RunLoad, AWatchedLoadGivesEveryFrameAndLeavesTheSameScreen) {
         std::size_t watched_frames;  // Frames after which the watcher declines; 0: never.
     };
     // A ROM-speed load (its blocks then read by the ROM's routine as they play) and a loader
-    // of its own, watched throughout or for a while.
+    // of its own, watched throughout, and a load declined after 120 frames.
     const Case cases[] = {{"headerless.tap", 0}, {"headerless.tap", 120}, {"turbo_screen.tzx", 0}};
     for (const Case& c : cases) {
         const std::string path = std::string(MIRVA_TEST_DATA "/loaders/") + c.name;
@@ -56,19 +57,20 @@ TEST(RunLoad, AWatchedLoadGivesEveryFrameAndLeavesTheSameScreen) {
             return c.watched_frames == 0 || calls < c.watched_frames;
         };
         const std::optional<LoadOutcome> loaded = load_tape_screen(tape, {}, watcher);
+        EXPECT_TRUE(in_order) << name;
+        if (c.watched_frames != 0) {
+            // Declined: the load ends at once, without going on to a 128K.
+            EXPECT_EQ(calls, c.watched_frames) << name;
+            continue;
+        }
         ASSERT_TRUE(loaded) << c.name;
         const auto expected = file_bytes(path.substr(0, path.size() - 4) + ".scr");
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded->screen.begin())) << name;
         EXPECT_EQ(loaded->border_colour, 1) << name;
-        EXPECT_TRUE(in_order) << name;
-        if (c.watched_frames != 0) {
-            EXPECT_EQ(calls, c.watched_frames) << name;
-        } else {
-            // Seconds of loading, a frame each fiftieth of one, stripes in many of them.
-            EXPECT_GT(frames, 250u) << name;
-            EXPECT_GT(striped, 100u) << name;
-            EXPECT_LE(calls, frames) << name;
-        }
+        // Seconds of loading, a frame each fiftieth of one, stripes in many of them.
+        EXPECT_GT(frames, 250u) << name;
+        EXPECT_GT(striped, 100u) << name;
+        EXPECT_LE(calls, frames) << name;
     }
 }
 
