@@ -61,11 +61,12 @@ struct Watched {
     std::size_t frames_given = 0;
     bool saw_decline = false;
 
-    // The load's frames shown, and the virtual time at which the final screen came.
-    std::size_t load_frames_shown() const {
+    // The load's frames shown from a virtual time on, and the virtual time at which the final
+    // screen came.
+    std::size_t load_frames_shown(int from = 0) const {
         std::size_t count = 0;
         for (const auto& entry : display.of(Call::ShowFrame))
-            count += entry.frame[0] != 4;
+            count += entry.frame[0] != 4 && entry.clock >= from;
         return count;
     }
     int final_screen_at() const {
@@ -100,30 +101,43 @@ void watch(Watched& watched, std::size_t frame_count) {
 }
 
 TEST(WatchLoad, ShowsFramesAtTheirSpeedUntilAKeyHurriesOrEndsIt) {
+    // The virtual clock moves on by the pauses only: a frame's pause is its 20 ms less the real
+    // time its work took, so on a busy machine fewer virtual milliseconds pass a frame.
+    constexpr int KEY_AT = 500;
     const struct {
         const char* name;
-        int key;  // Pressed at 500 virtual milliseconds, in the 26th to 28th frame; 0 for none.
-        std::size_t shown_at_least, shown_at_most;
-        int final_at_least, final_at_most;
+        int key;  // 0 for none.
+        std::size_t after_key_at_least, after_key_at_most;
     } cases[] = {
-        // 100 frames of 20 ms (less the millisecond of work), then the screen left.
-        {"no key", 0, 100, 100, 1800, 2100},
-        // The 75 frames left take 75 ms: shown each 40 ms, not waited for.
-        {"a key hurries", ' ', 27, 60, 490, 560},
-        {"q ends the showing", 'q', 25, 28, 490, 560},
-        {"Escape too", 27, 25, 28, 490, 560},
+        // After the key no frame is waited for: the rest (a millisecond of work each) is shown
+        // every 40 ms, or not at all.
+        {"no key", 0, 0, 0},
+        {"a key hurries", ' ', 1, 50},
+        {"q ends the showing", 'q', 0, 0},
+        {"Escape too", 27, 0, 0},
     };
     for (const auto& c : cases) {
         Watched watched;
         if (c.key != 0)
-            watched.display.press(500, c.key);
+            watched.display.press(KEY_AT, c.key);
         watched.display.press(10'000, 'k');  // Ends the final screen's showing.
         watch(watched, 100);
         EXPECT_EQ(watched.frames_given, 100u) << c.name;
-        EXPECT_GE(watched.load_frames_shown(), c.shown_at_least) << c.name;
-        EXPECT_LE(watched.load_frames_shown(), c.shown_at_most) << c.name;
-        EXPECT_GE(watched.final_screen_at(), c.final_at_least) << c.name;
-        EXPECT_LE(watched.final_screen_at(), c.final_at_most) << c.name;
+        const int final_at = watched.final_screen_at();
+        if (c.key == 0) {
+            // Every frame shown, and waited for.
+            EXPECT_EQ(watched.load_frames_shown(), 100u) << c.name;
+            EXPECT_GE(final_at, 100 * LOAD_FRAME_MILLISECONDS / 2) << c.name;
+            EXPECT_LE(final_at, 100 * LOAD_FRAME_MILLISECONDS) << c.name;
+        } else {
+            // Shown at its speed until the key, then no more waiting.
+            EXPECT_GE(watched.load_frames_shown(), std::size_t{KEY_AT / LOAD_FRAME_MILLISECONDS})
+                << c.name;
+            EXPECT_GE(final_at, KEY_AT) << c.name;
+            EXPECT_LE(final_at, KEY_AT + LOAD_FRAME_MILLISECONDS) << c.name;
+            EXPECT_GE(watched.load_frames_shown(KEY_AT), c.after_key_at_least) << c.name;
+            EXPECT_LE(watched.load_frames_shown(KEY_AT), c.after_key_at_most) << c.name;
+        }
         // The screen left flashes until a key, then text mode comes back.
         EXPECT_GE(watched.display.clock(), 10'000) << c.name;
         EXPECT_EQ(watched.display.kinds().back(), Call::GraphicsOff) << c.name;

@@ -33,6 +33,10 @@ TEST(RunLoad, AWatchedLoadGivesEveryFrameAndLeavesTheSameScreen) {
     // of its own, watched throughout, and a load declined after 120 frames.
     const Case cases[] = {{"headerless.tap", 0}, {"headerless.tap", 120}, {"turbo_screen.tzx", 0}};
     for (const Case& c : cases) {
+        // The loader of its own takes some hundred milliseconds watched: under the sanitizers,
+        // ten times as many, so it is left to the other builds.
+        if (MIRVA_SANITIZED != 0 && std::string(c.name) == "turbo_screen.tzx")
+            continue;
         const std::string path = std::string(MIRVA_TEST_DATA "/loaders/") + c.name;
         const auto bytes = file_bytes(path);
         ASSERT_FALSE(bytes.empty()) << c.name;
