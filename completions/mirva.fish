@@ -59,7 +59,7 @@ complete -c mirva -l flash -d 'the written picture alternates the flash phases (
 complete -c mirva -l resize -d 'scales larger GIF and PCX pictures down to 256x192'
 complete -c mirva -l dither -x -a 'none floyd atkinson ordered' -d 'dithering when making a screen: none, floyd, atkinson or ordered'
 complete -c mirva -l terminal -d 'shows SOURCE in the terminal even where a window could open'
-complete -c mirva -l load -d 'loads the tape on a Spectrum even when it has a screen block'
+complete -c mirva -l load -d 'loads the tape on a Spectrum even when it has a screen block; without DESTINATION, shows the load'
 complete -c mirva -l thumbnail -x -d 'a PNG thumbnail with border, at most N pixels a side (1 to 4096)'
 complete -c mirva -s h -l help -d 'prints this help and stops'
 complete -c mirva -l version -d 'prints the version and stops'

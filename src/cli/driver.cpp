@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
+#include "display/load_view.h"
 #include "display/viewers.h"
 #include "fit/area_scaler.h"
 #include "fit/dither.h"
@@ -102,6 +103,29 @@ screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
     return loaded->screen;
 }
 
+// Shows a tape loading on a Spectrum as it happens, then the screen it leaves.
+int watch_tape_load(const DisplayOpener& open_display, const screen::Options& options,
+                    const KindRow& row, base::ByteSource& source, const std::string& path) {
+    if (!source.size())
+        base::error(row.no_screen);
+    const machine::Tape tape = row.read_tape(source, path);
+    return show_until_key(open_display, options, [&](display::Display& display) {
+        display::watch_load(display, options, [&](const machine::LoadWatcher& watcher) {
+            bool declined = false;
+            std::optional<machine::LoadOutcome> loaded =
+                machine::load_tape_screen(tape, {}, [&](const machine::LoadFrame& frame) {
+                    declined = declined || !watcher(frame);
+                    return !declined;
+                });
+            // A load given up (its window closed) shows nothing more and says nothing.
+            if (!loaded && !declined)
+                base::error(row.no_screen);
+            return loaded ? display::LoadedScreen{loaded->screen, loaded->border_colour}
+                          : display::LoadedScreen{};
+        });
+    });
+}
+
 void print(const std::string& text) {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
@@ -152,6 +176,9 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     std::uint8_t border_colour = 0;
     screen::ScreenImage screen{};
     if (source_row.read_screen != nullptr) {
+        // A tape loaded to be shown is shown as it loads.
+        if (show && options.load && source_row.read_tape != nullptr)
+            return watch_tape_load(open_display, options, source_row, *source, request.source);
         screen = source_row.read_tape != nullptr
                      ? tape_screen(source_row, *source, request.source, options.load, border_colour)
                      : source_row.read_screen(*source, request.source, border_colour);

@@ -83,8 +83,10 @@ const std::array<OptionRow, 12> OPTIONS{{
      set_field<&screen::Options::resize>},
     {"--dither", "MODO", "tramado al hacer una pantalla: none, floyd, atkinson u ordered",
      Action::job, set_dither},
-    {"--load", "", "carga la cinta en un Spectrum aunque tenga un bloque de pantalla", Action::job,
-     set_field<&screen::Options::load>},
+    {"--load", "",
+     "carga la cinta en un Spectrum aunque tenga un bloque de pantalla; sin DESTINO, muestra la "
+     "carga",
+     Action::job, set_field<&screen::Options::load>},
     {"--thumbnail", "N", "miniatura PNG con borde de N pixeles de lado como mucho (1 a 4096)",
      Action::job, set_thumbnail},
     {"--terminal", "", "muestra ORIGEN en el terminal aunque se pueda abrir una ventana",

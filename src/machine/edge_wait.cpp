@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace mirva::machine {
@@ -12,30 +15,24 @@ namespace {
 
 constexpr std::uint64_t LONGEST_INSTRUCTION = 23;
 constexpr std::size_t TRACED_TURNS = 3;
-// The bytes of the registers, in one array so that a turn's steps are compared and applied alike.
-constexpr std::size_t R_BYTE = 24;  // R counts in its low 7 bits only.
-constexpr std::size_t F_BYTE = 1;   // F may not count.
+// The registers' bytes as the core keeps them, in one array so that a turn's steps are compared
+// and applied alike: the 16-bit registers from AF to MEMPTR in the machine's byte order (PC among
+// them, the same at the same point of every turn), then I and R.
+constexpr std::size_t PAIR_BYTES = offsetof(Z80Registers, i);
+static_assert(offsetof(Z80Registers, af) == 0 && offsetof(Z80Registers, wz) + 2 == PAIR_BYTES &&
+              offsetof(Z80Registers, r) == PAIR_BYTES + 1 && REGISTER_BYTES == PAIR_BYTES + 2);
+constexpr std::size_t R_BYTE = PAIR_BYTES + 1;  // R counts in its low 7 bits only.
+constexpr std::size_t F_BYTE =
+    std::endian::native == std::endian::little ? 0 : 1;  // F may not count.
 
 RegisterBytes bytes_of(const Z80Registers& r) {
-    RegisterBytes bytes{};
-    const std::array<std::uint16_t, 12> pairs{r.af,  r.bc,  r.de, r.hl, r.af2, r.bc2,
-                                              r.de2, r.hl2, r.ix, r.iy, r.sp,  r.wz};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        bytes[2 * i] = static_cast<std::uint8_t>(pairs[i] >> 8);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(pairs[i]);
-    }
-    bytes[R_BYTE] = r.r;
-    bytes[R_BYTE + 1] = r.i;
+    RegisterBytes bytes;
+    std::memcpy(bytes.data(), &r, REGISTER_BYTES);
     return bytes;
 }
 
 void set_bytes(Z80Registers& r, const RegisterBytes& bytes) {
-    std::array<std::uint16_t*, 12> pairs{&r.af,  &r.bc,  &r.de, &r.hl, &r.af2, &r.bc2,
-                                         &r.de2, &r.hl2, &r.ix, &r.iy, &r.sp,  &r.wz};
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        *pairs[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-    r.r = bytes[R_BYTE];
-    r.i = bytes[R_BYTE + 1];
+    std::memcpy(static_cast<void*>(&r), bytes.data(), REGISTER_BYTES);
 }
 
 // The turns a byte that steps by step from value can make before it reaches 0x00, 0x7F, 0x80 or
@@ -140,21 +137,18 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
         std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
     skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
     const RegisterBytes values = bytes_of(cpu.registers);
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        if (steps[byte] != 0 && byte != R_BYTE)
-            skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
+    for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
+        const std::size_t byte = shape.counters[counter];
+        skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
     }
     if (skipped == 0)
         return 0;
-    RegisterBytes moved = values;
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        const auto step = static_cast<std::uint64_t>(steps[byte]);
-        if (byte == R_BYTE)
-            moved[byte] = static_cast<std::uint8_t>((values[byte] & 0x80) |
-                                                    ((values[byte] + skipped * step) & 0x7F));
-        else
-            moved[byte] = static_cast<std::uint8_t>(values[byte] + skipped * step);
-    }
+    // Bytes wrap: only the turns skipped modulo 256 count.
+    const auto turns = static_cast<std::uint8_t>(skipped);
+    RegisterBytes moved;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
+        moved[byte] = static_cast<std::uint8_t>(values[byte] + turns * steps[byte]);
+    moved[R_BYTE] = static_cast<std::uint8_t>((values[R_BYTE] & 0x80) | (moved[R_BYTE] & 0x7F));
     set_bytes(cpu.registers, moved);
     cpu.tstates += skipped * turn_tstates;
     return skipped;
@@ -176,18 +170,23 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
     }
     const RegisterBytes before = bytes_of(cpu.registers);
     const std::uint64_t started = cpu.tstates;
-    for (std::size_t turn = 0; turn < shape.length; ++turn) {
-        if (!run_to((shape.point + turn) % shape.length))
+    for (std::size_t index = shape.point; index < shape.length; ++index) {
+        if (!run_to(index))
+            return 0;
+    }
+    for (std::size_t index = 0; index < shape.point; ++index) {
+        if (!run_to(index))
             return 0;
     }
     if (cpu.registers.pc != shape.pcs[shape.point] || cpu.tstates - started != shape.turn_tstates)
         return 0;
     const RegisterBytes after = bytes_of(cpu.registers);
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        const std::uint8_t mask = byte == R_BYTE ? 0x7F : 0xFF;
-        if (static_cast<std::uint8_t>((after[byte] - before[byte]) & mask) != shape.steps[byte])
-            return 0;
-    }
+    RegisterBytes steps;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
+        steps[byte] = static_cast<std::uint8_t>(after[byte] - before[byte]);
+    steps[R_BYTE] &= 0x7F;
+    if (steps != shape.steps)
+        return 0;
     return move_on(cpu, shape, edge, limit);
 }
 
@@ -224,11 +223,12 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
         return 0;
     // The point of the turn from which to count: one where every register steps alike in both
-    // turns traced, F not at all.
+    // turns traced, F not at all. The last such point is taken: F there comes from the turn's
+    // own work more often than from a counter (whose X, Y and H flags turn every 8 counts).
     const std::size_t none = length;
     std::size_t point = none;
     RegisterBytes steps{};
-    for (std::size_t index = 0; index < length && point == none; ++index) {
+    for (std::size_t index = length; index-- > 0 && point == none;) {
         bool alike = true;
         for (std::size_t byte = 0; byte < REGISTER_BYTES && alike; ++byte) {
             auto first = static_cast<std::uint8_t>(turns[1][index].registers[byte] -
@@ -263,6 +263,11 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     for (std::size_t index = 0; index < length; ++index)
         shape.pcs[index] = turns[0][index].pc;
     shape.steps = steps;
+    shape.counter_count = 0;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        if (steps[byte] != 0 && byte != R_BYTE)
+            shape.counters[shape.counter_count++] = static_cast<std::uint8_t>(byte);
+    }
     shape.turn_tstates = turn_tstates;
     const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
     // The port is read within the first instruction of the turn; its last T-states are a

@@ -11,8 +11,8 @@
 namespace mirva::machine {
 
 inline constexpr std::size_t MAX_LOOP_INSTRUCTIONS = 24;
-/// The registers as bytes: AF BC DE HL AF' BC' DE' HL' IX IY SP MEMPTR, then R and I.
-inline constexpr std::size_t REGISTER_BYTES = 26;
+/// The registers as bytes: AF BC DE HL AF' BC' DE' HL' IX IY SP PC MEMPTR, then I and R.
+inline constexpr std::size_t REGISTER_BYTES = 28;
 using RegisterBytes = std::array<std::uint8_t, REGISTER_BYTES>;
 
 /// What skip_edge_wait learnt of a loop, to move it on after one turn when it meets it again:
@@ -24,6 +24,8 @@ struct LoopShape {
     std::size_t point = 0;
     std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
     RegisterBytes steps{};
+    std::array<std::uint8_t, REGISTER_BYTES> counters{};  // The bytes that step, R aside.
+    std::size_t counter_count = 0;
     std::uint64_t turn_tstates = 0;
     std::uint64_t reads_after = 0;
 };

@@ -52,16 +52,25 @@ constexpr std::uint64_t SETTLING = 10 * TSTATES_PER_SECOND;
 // Times an instruction that reads the port may be found in no loop to skip (a loop's way out
 // looks so too) before it is left alone.
 constexpr std::uint8_t MAX_LOOP_FAILURES = 16;
+// The picture's lines: T-states a line, and the line that shows the screen's first row.
+constexpr std::uint32_t LINE_48K = 224;
+constexpr std::uint32_t LINE_128K = 228;
+constexpr std::uint32_t FIRST_PAPER_LINE_48K = 64;
+constexpr std::uint32_t FIRST_PAPER_LINE_128K = 63;
 class Load {
 public:
-    Load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits)
+    Load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits,
+         const LoadWatcher& watcher)
         : machine_(roms, is_128k),
           signal_(tape),
           limits_(limits),
+          watcher_(watcher),
           keys_(is_128k ? std::span<const std::uint8_t>(MENU_KEYS) : LOAD_KEYS),
           basic_rom_(is_128k ? roms.rom128_basic : roms.rom48) {
         signal_.set_48k(!is_128k);
         Z80& cpu = machine_.cpu;
+        if (watcher_)
+            machine_.border_log = &border_log_;
         cpu.breakpoints.set(LD_START);
         if (is_128k) {
             cpu.breakpoints.set(MENU_KEY_WAIT);
@@ -78,15 +87,25 @@ private:
     void at_breakpoint();
     void start_deck();
     void frame_interrupt(std::uint64_t start);
+    void watch(std::uint64_t start, std::uint64_t frames);
+    bool declined_ = false;
     bool finished();
     std::uint64_t tape_time() const { return machine_.tape_time(machine_.cpu.tstates); }
 
     Spectrum machine_;
     TapeSignal signal_;
     const LoadLimits& limits_;
+    const LoadWatcher& watcher_;
+    // While watched: the border writes not yet given, the border at the frame's start, and the
+    // time spent by the watcher.
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> border_log_;
+    std::vector<BorderWrite> frame_writes_;
+    std::uint8_t frame_border_ = 7;
+    std::chrono::steady_clock::duration watch_time_{};
     std::span<const std::uint8_t> keys_;
     std::span<const std::uint8_t> basic_rom_;
     std::size_t keys_typed_ = 0;
+    const bool watching_ = static_cast<bool>(watcher_);
     bool only_waits_ = false;
     bool deck_started_ = false;
     bool deck_done_ = false;
@@ -117,6 +136,11 @@ void Load::at_breakpoint() {
         is_ld_start({machine_.paged_rom(), static_cast<std::size_t>(ROM_BYTES)})) {
         if (!deck_started_)
             start_deck();
+        // A load watched plays the ROM's blocks in real time too, until the watcher declines.
+        if (watching_) {
+            only_waits_ = only_waits_ || signal_.ended();
+            return;
+        }
         const bool level_at_start = machine_.last_level();
         auto block = signal_.take_rom_block(tape_time());
         if (!block) {
@@ -161,9 +185,22 @@ void Load::at_breakpoint() {
     const std::uint64_t edge = signal_.next_edge(tape_time());
     const std::uint64_t at = edge == TapeSignal::NO_EDGE ? edge : edge + machine_.tape_start();
     const std::uint64_t limit = cpu.registers.iff1 ? next_frame_ : TapeSignal::NO_EDGE;
-    if (!skip_edge_wait(cpu, at, limit, loop_shape_) && ++loop_failures_[pc] == MAX_LOOP_FAILURES) {
-        cpu.breakpoints.reset(pc);
-        machine_.loops_not_skipped.set(pc);
+    const std::optional<std::uint64_t> skipped = skip_edge_wait(cpu, at, limit, loop_shape_);
+    if (!skipped) {
+        if (++loop_failures_[pc] == MAX_LOOP_FAILURES) {
+            cpu.breakpoints.reset(pc);
+            machine_.loops_not_skipped.set(pc);
+        }
+        return;
+    }
+    // A loop in its last turns before the edge (or the frame's end), moved on or not, runs on
+    // to it and through the turn that sees it without stopping: there is nothing to skip.
+    const std::uint64_t until = std::min(at, limit);
+    const std::uint64_t turn = loop_shape_.turn_tstates;
+    if (loop_shape_.length > 0 && loop_shape_.start == pc &&
+        until - std::min(until, cpu.tstates) <= 2 * turn + loop_shape_.reads_after) {
+        cpu.quiet_breakpoint = pc;
+        cpu.quiet_until = until + turn;
     }
 }
 
@@ -176,6 +213,36 @@ void Load::frame_interrupt(std::uint64_t start) {
             return;
         cpu.step();
     }
+}
+
+// Gives the watcher the frame that started at start (and frames - 1 more that passed at once).
+void Load::watch(std::uint64_t start, std::uint64_t frames) {
+    const std::uint64_t frame = machine_.frame_tstates();
+    const std::uint64_t end = start + frame;
+    frame_writes_.clear();
+    std::size_t taken = 0;
+    for (; taken < border_log_.size() && border_log_[taken].first < end; ++taken) {
+        const auto [when, colour] = border_log_[taken];
+        if (when >= start)
+            frame_writes_.push_back({static_cast<std::uint32_t>(when - start), colour});
+    }
+    border_log_.erase(border_log_.begin(),
+                      border_log_.begin() + static_cast<std::ptrdiff_t>(taken));
+    const screen::ScreenImage screen = machine_.displayed_screen();
+    const bool is_128k = machine_.is_128k();
+    const LoadFrame shown{
+        .screen = screen,
+        .border_at_start = frame_border_,
+        .border_writes = frame_writes_,
+        .line_tstates = is_128k ? LINE_128K : LINE_48K,
+        .first_paper_line = is_128k ? FIRST_PAPER_LINE_128K : FIRST_PAPER_LINE_48K,
+        .frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 1000)),
+    };
+    if (!frame_writes_.empty())
+        frame_border_ = frame_writes_.back().colour;
+    const auto called = std::chrono::steady_clock::now();
+    declined_ = !watcher_(shown);
+    watch_time_ += std::chrono::steady_clock::now() - called;
 }
 
 bool Load::finished() {
@@ -233,14 +300,22 @@ LoadOutcome Load::run() {
         }
         if (cpu.tstates >= next_frame_) {
             const std::uint64_t start = next_frame_;
-            while (next_frame_ <= cpu.tstates)
+            std::uint64_t passed = 0;
+            while (next_frame_ <= cpu.tstates) {
                 next_frame_ += frame;
+                ++passed;
+            }
+            if (watching_) {
+                watch(start - frame, passed);
+                if (declined_)
+                    break;
+            }
             frame_interrupt(start);
             screen::ScreenImage screen = machine_.displayed_screen();
             still_frames_ = screen == last_screen_ ? still_frames_ + 1 : 0;
             last_screen_ = screen;
             if (++frames % 16 == 0 &&
-                std::chrono::steady_clock::now() - started > limits_.processor)
+                std::chrono::steady_clock::now() - started - watch_time_ > limits_.processor)
                 break;
         }
         if (finished())
@@ -251,27 +326,30 @@ LoadOutcome Load::run() {
     outcome.border_colour = machine_.border_colour();
     outcome.tape_ended = signal_.ended();
     outcome.shows_picture = shows_picture(outcome.screen, basic_rom_);
+    outcome.declined = declined_;
     return outcome;
 }
 
 }  // namespace
 
-LoadOutcome run_load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits) {
-    Load load(tape, roms, is_128k, limits);
+LoadOutcome run_load(const Tape& tape, const Roms& roms, bool is_128k, const LoadLimits& limits,
+                     const LoadWatcher& watcher) {
+    Load load(tape, roms, is_128k, limits, watcher);
     return load.run();
 }
 
-std::optional<LoadOutcome> load_tape_screen(const Tape& tape, const LoadLimits& limits) {
+std::optional<LoadOutcome> load_tape_screen(const Tape& tape, const LoadLimits& limits,
+                                            const LoadWatcher& watcher) {
     std::optional<LoadOutcome> found;
     if (!tape.wants_128k) {
-        LoadOutcome outcome = run_load(tape, read_roms(false), false, limits);
+        LoadOutcome outcome = run_load(tape, read_roms(false), false, limits, watcher);
         if (outcome.shows_picture)
             found = outcome;
-        if (outcome.tape_ended)
+        if (outcome.tape_ended || outcome.declined)
             return found;
     }
     // The tape asks for a 128K, or a 48K does not play it to its end.
-    LoadOutcome outcome = run_load(tape, read_roms(true), true, limits);
+    LoadOutcome outcome = run_load(tape, read_roms(true), true, limits, watcher);
     if (outcome.shows_picture && (outcome.tape_ended || !found))
         found = outcome;
     return found;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "machine/tape_signal.h"
 
@@ -62,7 +63,9 @@ std::uint8_t Spectrum::in(std::uint16_t port, std::uint64_t now) {
         return 0xFF;  // Nothing else answers: the bus floats high.
     // Each address line A8..A15 held low selects a half-row; its keys pull bits low.
     std::uint8_t value = 0xBF;
-    for (std::size_t row = 0; row < 8; ++row) {
+    std::uint64_t keys_up = 0;
+    std::memcpy(&keys_up, keyboard_rows.data(), sizeof keys_up);
+    for (std::size_t row = 0; row < 8 && keys_up != ~std::uint64_t{0}; ++row) {
         if (!(port & (0x100u << row)))
             value &= static_cast<std::uint8_t>(keyboard_rows[row] | 0xE0);
     }
@@ -87,9 +90,12 @@ std::uint8_t Spectrum::in(std::uint16_t port, std::uint64_t now) {
     return value;
 }
 
-void Spectrum::out(std::uint16_t port, std::uint8_t value, std::uint64_t /*now*/) {
-    if (!(port & 1))
+void Spectrum::out(std::uint16_t port, std::uint8_t value, std::uint64_t now) {
+    if (!(port & 1)) {
         border_colour_ = value & 0x07;  // ULA port out: --- S M BBB, B the border.
+        if (border_log != nullptr)
+            border_log->emplace_back(now, border_colour_);
+    }
     if (is_128k_ && !(port & 0x8002) && !(paging_ & PAGING_LOCK)) {
         paging_ = value;
         page();

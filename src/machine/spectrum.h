@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "machine/z80.h"
@@ -49,6 +50,8 @@ public:
     std::array<std::uint8_t, 8> keyboard_rows{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
     std::uint8_t border_colour() const { return border_colour_; }
+    /// When set, each write to the border is added here: the T-state and the colour.
+    std::vector<std::pair<std::uint64_t, std::uint8_t>>* border_log = nullptr;
     /// The last value written to 0x7FFD (0 on a 48K).
     std::uint8_t paging() const { return paging_; }
     /// Whether the ROM seen at 0x0000 is the 48 BASIC ROM (the only ROM of a 48K).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/z80.h"
 
+#include <algorithm>
+
 #include "machine/z80_alu.h"
 
 namespace mirva::machine {
@@ -23,6 +25,7 @@ inline void Z80::execute_one() {
 Z80::Stop Z80::run(std::uint64_t limit) {
     const std::int32_t resume_at = resume_at_;
     resume_at_ = -1;
+    run_limit_ = limit;
     bool first = true;
     while (tstates < limit) {
         if (registers.halted) {
@@ -35,14 +38,50 @@ Z80::Stop Z80::run(std::uint64_t limit) {
             break;
         }
         const std::uint16_t pc = registers.pc;
-        if (breakpoints[pc] && !(first && pc == resume_at)) {
+        if (breakpoints[pc] && !(first && pc == resume_at) &&
+            !(pc == quiet_breakpoint && tstates < quiet_until)) {
             resume_at_ = pc;
+            run_limit_ = 0;
             return Stop::Breakpoint;
         }
         first = false;
         execute_one();
     }
+    run_limit_ = 0;
     return Stop::Limit;
+}
+
+// A loop that only counts a register down to 0, DEC r; JR NZ back to it (16 T-states a turn) or
+// DJNZ to itself (13), has just jumped back with the register above 0. The turns that would
+// start before the run's limit, and that leave the register at 1 or more, are made at once: the
+// last turn, the one that reaches 0 and sets the flags, still runs as an instruction. Nothing is
+// skipped outside run() or over a breakpoint.
+void Z80::skip_countdown() {
+    Z80Registers& g = registers;
+    const std::uint8_t opcode = peek(g.pc);
+    const bool djnz = opcode == 0x10;
+    // DEC r is 00 rrr 101, r not 110 (memory).
+    if (run_limit_ <= tstates || (!djnz && ((opcode & 0xC7) != 0x05 || opcode == 0x35)))
+        return;
+    if (breakpoints[g.pc] || (!djnz && breakpoints[static_cast<std::uint16_t>(g.pc + 1)]))
+        return;
+    const int code = djnz ? 0 : (opcode >> 3) & 7;
+    std::uint16_t& pair = code == 7 ? g.af : code < 2 ? g.bc : code < 4 ? g.de : g.hl;
+    const bool high = code == 7 || code % 2 == 0;
+    const std::uint8_t value = high ? high_byte(pair) : low_byte(pair);
+    const std::uint64_t turn_tstates = djnz ? 13 : 16;
+    const std::uint64_t fetches = djnz ? 1 : 2;
+    const std::uint64_t turns =
+        std::min<std::uint64_t>(value - 1u, (run_limit_ - tstates - 1) / turn_tstates);
+    if (turns == 0)
+        return;
+    const auto left = static_cast<std::uint8_t>(value - turns);
+    if (high)
+        set_high_byte(pair, left);
+    else
+        set_low_byte(pair, left);
+    tstates += turns * turn_tstates;
+    g.r = count_r(g.r, turns * fetches);
 }
 
 void Z80::step() {

@@ -50,8 +50,11 @@ public:
     /// point at PAGE_BYTES bytes before the core runs.
     std::array<std::uint8_t*, 4> read_pages{};
     std::array<std::uint8_t*, 4> write_pages{};
-    /// Addresses before whose instruction run() stops.
+    /// Addresses before whose instruction run() stops, but for quiet_breakpoint while tstates is
+    /// below quiet_until.
     std::bitset<65536> breakpoints;
+    std::uint16_t quiet_breakpoint = 0;
+    std::uint64_t quiet_until = 0;
 
     enum class Stop { Limit, Breakpoint };
     /// Runs whole instructions until tstates reaches limit, or until the next instruction
@@ -84,6 +87,7 @@ private:
     std::uint8_t q_ = 0;           // F if the last instruction set the flags, else 0.
     std::uint8_t last_q_ = 0;      // q_ as the instruction before left it: SCF and CCF read it.
     std::int32_t resume_at_ = -1;  // The breakpoint run() stopped before; the next call runs it.
+    std::uint64_t run_limit_ = 0;  // The limit of the run going on (0 outside run()).
 
     // The instruction set: z80.cpp runs it, z80_base.cpp holds the unprefixed instructions and
     // their DD/FD forms (INDEX 0 for HL, 1 for IX, 2 for IY), z80_prefixed.cpp the CB, ED and
@@ -119,6 +123,7 @@ private:
     void sbc_hl(std::uint16_t value);
     void daa();
     void accept_interrupt(std::uint16_t target, std::uint8_t cycles);
+    void skip_countdown();
 };
 
 }  // namespace mirva::machine

@@ -149,6 +149,8 @@ bool condition(std::uint16_t af) {
         if (condition<cc>(g.af)) {                                   \
             g.pc = g.wz = static_cast<std::uint16_t>(g.pc + offset); \
             tstates += 5;                                            \
+            if (INDEX == 0 && (cc) == 0 && offset == -3)             \
+                skip_countdown();                                    \
         }                                                            \
         break;                                                       \
     }
@@ -322,6 +324,8 @@ void Z80::execute_base(std::uint8_t opcode) {
             if (high_byte(g.bc) != 0) {
                 g.pc = g.wz = static_cast<std::uint16_t>(g.pc + offset);
                 tstates += 5;
+                if (INDEX == 0 && offset == -2)
+                    skip_countdown();
             }
             break;
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace mirva::machine {
@@ -136,6 +137,61 @@ TEST(Z80Run, StopsBeforeABreakpointAndRunsItOnTheNextCall) {
     m.z80.breakpoints.reset();
     EXPECT_EQ(m.z80.run(1000), Z80::Stop::Limit);
     EXPECT_EQ(m.z80.tstates, 1010u);  // The last JR completes past the limit.
+    // A quiet breakpoint is passed over until its time: the JR at 1106 is the first after 1100.
+    m.z80.breakpoints.set(0x8004);
+    m.z80.quiet_breakpoint = 0x8004;
+    m.z80.quiet_until = 1100;
+    EXPECT_EQ(m.z80.run(5000), Z80::Stop::Breakpoint);
+    EXPECT_EQ(m.z80.tstates, 1106u);
+}
+
+TEST(Z80Run, CountdownLoopsLeaveWhatStepByStepLeaves) {
+    // Loops that count a register down, run to limits within, at and past their end, against
+    // the same code run an instruction at a time; a breakpoint in the loop stops it at its turn.
+    struct Loop {
+        const char* name;
+        std::vector<std::uint8_t> code;  // At 0x8000, then HALT.
+        std::uint16_t loop_start;
+    };
+    const Loop loops[] = {
+        {"DEC A; JR NZ", {0x3E, 0xC8, 0x3D, 0x20, 0xFD}, 0x8002},
+        {"DEC L; JR NZ, carry kept", {0x37, 0x2E, 0x05, 0x2D, 0x20, 0xFD}, 0x8003},
+        {"DEC B; JR NZ from 0", {0x06, 0x00, 0x05, 0x20, 0xFD}, 0x8002},
+        {"DJNZ to itself", {0x06, 0x90, 0x10, 0xFE}, 0x8002},
+        {"DJNZ from 1", {0x06, 0x01, 0x10, 0xFE}, 0x8002},
+        {"DEC (HL); JR NZ", {0x21, 0x00, 0x90, 0x36, 0x30, 0x35, 0x20, 0xFD}, 0x8005},
+        {"DEC IXL; JR NZ", {0xDD, 0x2E, 0x40, 0xDD, 0x2D, 0x20, 0xFC}, 0x8003},
+    };
+    for (const Loop& loop : loops) {
+        std::vector<std::uint8_t> code = loop.code;
+        code.push_back(0x76);
+        for (std::uint64_t limit : {1u, 40u, 333u, 1021u, 3200u, 5000u, 70'000u}) {
+            for (bool breakpoint : {false, true}) {
+                Machine fast(code), slow(code);
+                if (breakpoint)
+                    fast.z80.breakpoints.set(loop.loop_start);
+                std::uint64_t stops = 0, turns = 0;
+                while (fast.z80.run(limit) == Z80::Stop::Breakpoint)
+                    ++stops;
+                while (slow.z80.tstates < limit) {
+                    turns += slow.z80.registers.pc == loop.loop_start;
+                    slow.z80.step();
+                }
+                const std::string where = std::string(loop.name) + " to " + std::to_string(limit);
+                EXPECT_EQ(fast.z80.tstates, slow.z80.tstates) << where;
+                EXPECT_EQ(fast.z80.registers.af, slow.z80.registers.af) << where;
+                EXPECT_EQ(fast.z80.registers.bc, slow.z80.registers.bc) << where;
+                EXPECT_EQ(fast.z80.registers.hl, slow.z80.registers.hl) << where;
+                EXPECT_EQ(fast.z80.registers.ix, slow.z80.registers.ix) << where;
+                EXPECT_EQ(fast.z80.registers.pc, slow.z80.registers.pc) << where;
+                EXPECT_EQ(fast.z80.registers.wz, slow.z80.registers.wz) << where;
+                EXPECT_EQ(fast.z80.registers.r, slow.z80.registers.r) << where;
+                EXPECT_EQ(fast.memory, slow.memory) << where;
+                // A breakpoint in the loop stops every turn.
+                EXPECT_EQ(stops, breakpoint ? turns : 0) << where;
+            }
+        }
+    }
 }
 
 TEST(Z80Ports, AreReadAndWrittenAtTheStartOfTheirIoCycle) {
