@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/load.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -18,6 +20,13 @@
 namespace mirva::machine {
 
 namespace {
+
+// The processor time this process has used: what bounds a load, whatever else the machine runs.
+std::chrono::nanoseconds processor_now() {
+    timespec now{};
+    (void)::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // KEY-INPUT of the 48 BASIC ROM: the editor asks the keyboard for a key. The key that the
 // frame interrupt decoded waits in LAST_K, with bit 5 of FLAGS set.
@@ -101,7 +110,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint8_t>> border_log_;
     std::vector<BorderWrite> frame_writes_;
     std::uint8_t frame_border_ = 7;
-    std::chrono::steady_clock::duration watch_time_{};
+    std::chrono::nanoseconds watch_time_{};
     std::span<const std::uint8_t> keys_;
     std::span<const std::uint8_t> basic_rom_;
     std::size_t keys_typed_ = 0;
@@ -240,9 +249,9 @@ void Load::watch(std::uint64_t start, std::uint64_t frames) {
     };
     if (!frame_writes_.empty())
         frame_border_ = frame_writes_.back().colour;
-    const auto called = std::chrono::steady_clock::now();
+    const auto called = processor_now();
     declined_ = !watcher_(shown);
-    watch_time_ += std::chrono::steady_clock::now() - called;
+    watch_time_ += processor_now() - called;
 }
 
 bool Load::finished() {
@@ -288,7 +297,7 @@ bool Load::finished() {
 LoadOutcome Load::run() {
     Z80& cpu = machine_.cpu;
     const std::uint64_t frame = machine_.frame_tstates();
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = processor_now();
     next_frame_ = frame;
     for (std::uint64_t frames = 0;;) {
         std::uint64_t limit = next_frame_;
@@ -314,8 +323,7 @@ LoadOutcome Load::run() {
             screen::ScreenImage screen = machine_.displayed_screen();
             still_frames_ = screen == last_screen_ ? still_frames_ + 1 : 0;
             last_screen_ = screen;
-            if (++frames % 16 == 0 &&
-                std::chrono::steady_clock::now() - started - watch_time_ > limits_.processor)
+            if (++frames % 16 == 0 && processor_now() - started - watch_time_ > limits_.processor)
                 break;
         }
         if (finished())
