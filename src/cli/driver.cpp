@@ -19,7 +19,7 @@
 #include "machine/load.h"
 #include "pictures/png_thumbnail.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
+#include "screen/colour_model.h"
 #include "screen/rgb_picture.h"
 
 namespace mirva::cli {

@@ -2,7 +2,7 @@
 #include "display/viewers.h"
 
 #include "screen/framing.h"
-#include "screen/palette_options.h"
+#include "screen/colour_model.h"
 #include "screen/render.h"
 
 namespace mirva::display {

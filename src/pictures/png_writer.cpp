@@ -14,6 +14,7 @@
 #include "pictures/file_palette.h"
 #include "pictures/png_chunks.h"
 #include "pictures/png_deflate.h"
+#include "screen/colour_model.h"
 #include "screen/render.h"
 #include "screen/written_rows.h"
 
@@ -75,9 +76,8 @@ std::uint8_t highest_index(const screen::ScreenImage& screen, std::uint8_t borde
     unsigned highest = options.border ? border_colour & 0x07u : 0u;
     for (std::size_t cell = 0; cell < screen::ATTRIBUTE_BYTES; ++cell) {
         const std::uint8_t attribute = screen[screen::BITMAP_BYTES + cell];  // F B PPP III.
-        const unsigned bright = options.bw || (attribute & 0x40) ? 8 : 0;
-        unsigned ink = options.bw ? 7 : attribute & 0x07u;
-        unsigned paper = options.bw ? 0 : (attribute >> 3) & 0x07u;
+        const screen::InkPaper colours =
+            screen::cell_ink_paper(attribute, options.bw, options.inverse, false);
         bool any_set = false;
         bool any_clear = false;
         const int row = static_cast<int>(cell / 32) * 8;
@@ -89,9 +89,9 @@ std::uint8_t highest_index(const screen::ScreenImage& screen, std::uint8_t borde
         if (animated && (attribute & 0x80))
             any_set = any_clear = true;
         if (any_set)
-            highest = std::max(highest, ink + bright);
+            highest = std::max<unsigned>(highest, colours.ink);
         if (any_clear)
-            highest = std::max(highest, paper + bright);
+            highest = std::max<unsigned>(highest, colours.paper);
     }
     return static_cast<std::uint8_t>(highest);
 }

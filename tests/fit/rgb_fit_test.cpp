@@ -9,7 +9,7 @@
 #include "fit/dither.h"
 #include "fit/fit.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
+#include "screen/colour_model.h"
 #include "screen/rgb_picture.h"
 
 namespace mirva::fit {

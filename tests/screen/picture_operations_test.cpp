@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "screen/framing.h"
-#include "screen/palette_options.h"
+#include "screen/colour_model.h"
 
 namespace mirva::screen {
 namespace {
