@@ -16,6 +16,7 @@
 #include "pictures/pcx.h"
 #include "pictures/png_writer.h"
 #include "screen/render.h"
+#include "support/pixel_encoders.h"
 #include "support/tape_blocks.h"
 #include "support/z80_snapshot.h"
 
@@ -45,7 +46,7 @@ void pcx_encoder(benchmark::State& state, const screen::ScreenImage& screen) {
     const auto pixels = bench::screen_pixels(screen);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto file = pictures::encode_pcx(pixels);
+        auto file = testing::encode_pcx_pixels(pixels);
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }

@@ -8,6 +8,7 @@
 
 #include "screen/options.h"
 #include "screen/screen_image.h"
+#include "screen/written_rows.h"
 
 namespace mirva::pictures {
 
@@ -22,14 +23,10 @@ std::vector<std::uint8_t> write_gif_screen(const screen::ScreenImage& screen,
                                            const screen::Options& options,
                                            screen::PictureSize size);
 
-/// Takes 49152 pixels (256 per row, top row first, each 0..15); returns the bytes of the GIF87a
-/// file with the 16 Spectrum colours. Finds strings through a direct index per prefix and pixel.
-/// Fails with "Error interno" when pixels are not 49152 values 0..15.
-std::vector<std::uint8_t> encode_gif(std::span<const std::uint8_t> pixels);
-
-/// The same file as encode_gif, found by a plain upward scan of the table for every pixel; the
-/// reference that the direct index must match, byte for byte.
-std::vector<std::uint8_t> encode_gif_by_scan(std::span<const std::uint8_t> pixels);
+/// Takes the rows of a still picture of the size, each pixel 0..15; returns the bytes of the
+/// GIF87a file of it with the 16 Spectrum colours. Fails with "Error interno" for a row of
+/// another width or a pixel above 15.
+std::vector<std::uint8_t> encode_gif(const screen::PictureRows& rows, screen::PictureSize size);
 
 /// Merges code into the code buffer at bit position (least significant bit first) and advances
 /// position by size bits. The buffer must reach two bytes past the code's first byte.

@@ -15,7 +15,6 @@
 #include "pictures/png_chunks.h"
 #include "pictures/png_deflate.h"
 #include "screen/colour_model.h"
-#include "screen/render.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -219,12 +218,8 @@ std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
 
     Compressor compressor;
     if (!animated) {
-        if (scale == 1 && !options.border)
-            append_idat(file, screen::RenderedRows{screen, options.bw, options.inverse}, size,
-                        scale, depth, compressor);
-        else
-            append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size,
-                        scale, depth, compressor);
+        append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size, scale,
+                    depth, compressor);
     } else {
         // Two frames shown for ever; the default image, phase 0, is the first of them.
         chunk = start_chunk(file, "acTL");

@@ -71,13 +71,6 @@ void render_row_in(const ScreenImage& screen, int y, const CellColours& colours,
     }
 }
 
-void render_row(const ScreenImage& screen, int y, bool bw, bool inverse, bool flash_phase,
-                std::span<std::uint8_t, SCREEN_WIDTH> out) {
-    CellColours colours;
-    find_cell_colours(screen, y, bw, inverse, flash_phase, colours);
-    render_row_in(screen, y, colours, out);
-}
-
 Picture render_screen(const ScreenImage& screen, bool bw, bool inverse, bool flash_phase) {
     Picture picture;
     picture.width = SCREEN_WIDTH;
