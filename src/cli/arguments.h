@@ -16,9 +16,6 @@ namespace mirva::cli {
 /// The longest argument accepted, in bytes.
 inline constexpr std::size_t MAX_ARGUMENT_LENGTH = 254;
 
-/// Upper-cases the ASCII letters a..z in place; every other byte is kept. Returns the text.
-std::string& upcase_ascii(std::string& text);
-
 /// Returns the kind of a file name judged by its extension alone, in any letter case, as
 /// classify_argument judges it but with no length limit (member names of archives are not
 /// arguments).

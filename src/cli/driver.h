@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "display/graphics.h"
+#include "display/display.h"
 #include "screen/options.h"
 
 namespace mirva::cli {

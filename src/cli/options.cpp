@@ -4,22 +4,11 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace mirva::cli {
 
 namespace {
-
-constexpr bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // A whole number from 1 to MAX_SCALE, written with one digit and nothing else.
 bool set_scale(screen::Options& options, std::string_view value) {
@@ -102,7 +91,7 @@ std::span<const OptionRow> option_table() {
 const OptionRow* find_option(std::string_view name) {
     for (const OptionRow& row : OPTIONS) {
         bool is_long = row.name.starts_with("--");
-        if (is_long ? name == row.name : same_ignoring_case(name, row.name))
+        if (is_long ? name == row.name : base::equal_ignoring_ascii_case(name, row.name))
             return &row;
     }
     return nullptr;
