@@ -66,7 +66,7 @@ void writer(benchmark::State& state, const screen::ScreenImage& screen) {
 }
 
 void gif_reader(benchmark::State& state, const screen::ScreenImage& screen) {
-    const auto file = pictures::write_gif_screen(screen, 0, {}, {});
+    const auto file = pictures::write_gif_screen(screen, 0, {});
     screen::Palette palette{};
     for (auto _ : state) {
         base::MemorySource source(file);
@@ -77,7 +77,7 @@ void gif_reader(benchmark::State& state, const screen::ScreenImage& screen) {
 }
 
 void pcx_reader(benchmark::State& state, const screen::ScreenImage& screen) {
-    const auto file = pictures::write_pcx_screen(screen, 0, {}, {});
+    const auto file = pictures::write_pcx_screen(screen, 0, {});
     screen::Palette palette{};
     for (auto _ : state) {
         base::MemorySource source(file);

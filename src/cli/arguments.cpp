@@ -43,7 +43,7 @@ bool take_option(std::string_view argument, Request& request, std::bitset<32>& s
         usage(has_value ? base::MSG_UNEXPECTED_VALUE : base::MSG_MISSING_VALUE, name);
     seen.set(index);
     request.action = row->action;
-    if (row->set != nullptr && !row->set(request.options, value))
+    if (row->set != nullptr && !row->set(request, value))
         usage(base::MSG_BAD_OPTION_VALUE, argument);
     return true;
 }

@@ -38,6 +38,7 @@ struct Request {
     std::string destination;  // Empty when there is none.
     FileKind destination_kind = KIND_NONE;
     screen::Options options;
+    Viewer viewer = Viewer::automatic;
     /// With --to=KIND, every file named is a source, converted into one of that kind.
     FileKind batch_kind = KIND_NONE;
     std::string batch_extension;  // KIND as given, in lower case and with its dot: ".png".

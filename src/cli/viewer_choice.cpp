@@ -6,8 +6,8 @@
 
 namespace mirva::cli {
 
-std::unique_ptr<display::Display> open_display(const screen::Options& options) {
-    if (options.viewer == screen::Viewer::automatic) {
+std::unique_ptr<display::Display> open_display(Viewer viewer) {
+    if (viewer == Viewer::automatic) {
         if (auto window = display::open_shown_sdl_display())
             return window;
     }

@@ -310,9 +310,8 @@ std::vector<std::uint8_t> encode_gif(const screen::PictureRows& rows, screen::Pi
 
 std::vector<std::uint8_t> write_gif_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
-    base::require(size == screen::written_size(options));
+                                           const screen::Options& options) {
+    const screen::PictureSize size = screen::written_size(options);
     // With --flash and a cell that flashes, both phases in turn, for ever; otherwise one picture.
     const bool animated = options.flash && screen::has_visible_flash(screen, options);
     return encode_frames(animated ? 2 : 1, size, animated, [&](int phase) {

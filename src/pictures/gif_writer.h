@@ -16,12 +16,11 @@ namespace mirva::pictures {
 /// descriptor up to the LZW minimum code size.
 inline constexpr std::size_t GIF_HEADER_BYTES = 72;
 
-/// Takes a screen, its border colour, the options and the picture's size (written_size of the
-/// options); returns the bytes of a GIF87a file of the screen in the 16 Spectrum colours.
+/// Takes a screen, its border colour and the options; returns the bytes of a GIF87a file of the
+/// screen in the 16 Spectrum colours.
 std::vector<std::uint8_t> write_gif_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size);
+                                           const screen::Options& options);
 
 /// Takes the rows of a still picture of the size, each pixel 0..15; returns the bytes of the
 /// GIF87a file of it with the 16 Spectrum colours. Fails with "Error interno" for a row of

@@ -295,10 +295,10 @@ std::vector<std::uint8_t> encode_pcx(const screen::PictureRows& rows, screen::Pi
 
 std::vector<std::uint8_t> write_pcx_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
+                                           const screen::Options& options) {
     // A PCX file holds one picture: the driver refuses --flash before this is reached.
-    base::require(size == screen::written_size(options) && !options.flash);
+    base::require(!options.flash);
+    const screen::PictureSize size = screen::written_size(options);
     const screen::WrittenRows rows(screen, border_colour, options, false);
     return encode_file(size, [&rows](int y, std::uint8_t* out) {
         const std::span<const std::uint8_t> row = rows(y);

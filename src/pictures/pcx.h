@@ -49,11 +49,10 @@ screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& pict
 /// are black). Fails with "Error interno" for a row of another width.
 std::vector<std::uint8_t> encode_pcx(const screen::PictureRows& rows, screen::PictureSize size);
 
-/// Takes a screen, its border colour, the options and the picture's size (written_size of the
-/// options); returns the bytes of a PCX file of the screen in the 16 Spectrum colours.
+/// Takes a screen, its border colour and the options; returns the bytes of a PCX file of the screen
+/// in the 16 Spectrum colours.
 std::vector<std::uint8_t> write_pcx_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size);
+                                           const screen::Options& options);
 
 }  // namespace mirva::pictures

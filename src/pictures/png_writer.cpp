@@ -193,9 +193,8 @@ void append_idat(std::vector<std::uint8_t>& file, const Rows& rows, screen::Pict
 
 std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
-    base::require(size == screen::written_size(options));
+                                           const screen::Options& options) {
+    const screen::PictureSize size = screen::written_size(options);
     const bool animated = options.flash && screen::has_visible_flash(screen, options);
     const std::uint8_t highest = highest_index(screen, border_colour, options, animated);
     const int depth = bit_depth_for(highest);

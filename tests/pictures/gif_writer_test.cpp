@@ -98,7 +98,7 @@ Bytes random_pixels(std::uint32_t seed, int colours, int run_bits = 0) {
 }
 
 TEST(EncodeGif, AllZeroScreenGivesThe380ByteFile) {
-    auto file = write_gif_screen(screen::ScreenImage{}, 0, {}, {});
+    auto file = write_gif_screen(screen::ScreenImage{}, 0, {});
     ASSERT_EQ(file.size(), 380u);
     const Bytes start{'G', 'I', 'F', '8', '7', 'a', 0x00, 0x01, 0xC0, 0x00, 0xB3, 0x00, 0x00};
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), start);
@@ -119,8 +119,7 @@ TEST(EncodeGif, ColourTableHoldsTheSpectrumColoursShiftedLeft) {
                       0x00, 0xC8, 0x00, 0x00, 0xC8, 0xC8, 0xC8, 0xC8, 0x00, 0xC8, 0xC8, 0xC8,
                       0x00, 0x00, 0x00, 0x00, 0x00, 0xFC, 0xFC, 0x00, 0x00, 0xFC, 0x00, 0xFC,
                       0x00, 0xFC, 0x00, 0x00, 0xFC, 0xFC, 0xFC, 0xFC, 0x00, 0xFC, 0xFC, 0xFC};
-    auto file =
-        write_gif_screen(testing::make_random_screen(3), 0, {.bw = true, .inverse = true}, {});
+    auto file = write_gif_screen(testing::make_random_screen(3), 0, {.bw = true, .inverse = true});
     EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 61), table);
     EXPECT_EQ(file[73] & 0x1F, 0x10);  // The clear code 16 in 5 bits comes first.
     EXPECT_EQ(file.back(), 0x3B);      // The trailer.
@@ -231,7 +230,7 @@ TEST(WriteGifScreen, WritesTheFileOfTheRenderedPicture) {
         for (int options = 0; options < 4; ++options) {
             const bool bw = options & 1;
             const bool inverse = options & 2;
-            EXPECT_EQ(write_gif_screen(screen, 0, {.bw = bw, .inverse = inverse}, {}),
+            EXPECT_EQ(write_gif_screen(screen, 0, {.bw = bw, .inverse = inverse}),
                       testing::encode_gif_pixels(rendered_pixels(screen, bw, inverse)))
                 << options;
         }
@@ -254,19 +253,16 @@ TEST(EncodeGif, RefusesPixelsOutOfRange) {
                    base::MSG_INTERNAL);
 }
 
-// Without a flashing cell --flash changes nothing; a size other than the options give is our
-// bug. (Scaled, bordered and animated files are checked pixel by pixel and frame by frame with
-// Pillow, end to end.)
+// Without a flashing cell --flash changes nothing. (Scaled, bordered and animated files are checked
+// pixel by pixel and frame by frame with Pillow, end to end.)
 TEST(WriteGifScreen, FlashWithoutAFlashingCellIsTheStillPicture) {
     auto steady = testing::make_test_card();
     for (std::size_t i = 0; i < 768; ++i)
         steady[screen::BITMAP_BYTES + i] &= 0x7F;
-    EXPECT_EQ(write_gif_screen(steady, 0, {.flash = true}, {}),
-              write_gif_screen(steady, 0, {}, {}));
+    EXPECT_EQ(write_gif_screen(steady, 0, {.flash = true}), write_gif_screen(steady, 0, {}));
     const auto card = testing::make_test_card();
-    const auto animated = write_gif_screen(card, 0, {.flash = true}, {});
+    const auto animated = write_gif_screen(card, 0, {.flash = true});
     EXPECT_EQ(Bytes(animated.begin(), animated.begin() + 6), (Bytes{'G', 'I', 'F', '8', '9', 'a'}));
-    EXPECT_FAILURE(write_gif_screen(card, 0, {.scale = 2}, {}), base::MSG_INTERNAL);
 }
 
 TEST(PutCode, MergesLeastSignificantBitFirst) {

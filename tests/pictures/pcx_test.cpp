@@ -81,7 +81,7 @@ Bytes header_of(const Bytes& file) {
 
 TEST(WritePcxScreen, AllZeroScreenGivesTheShortestFile) {
     screen::ScreenImage zero{};
-    Bytes file = write_pcx_screen(zero, 0, {}, {});
+    Bytes file = write_pcx_screen(zero, 0, {});
     ASSERT_EQ(file.size(), 2817u);
     Bytes header{0x0A, 0x05, 0x01, 0x08, 0, 0, 0, 0, 0xFF, 0x00, 0xBF, 0x00, 0x00, 0x01, 0xC0, 0};
     for (const auto& colour : screen::spectrum_palette)
@@ -109,7 +109,7 @@ TEST(WritePcxScreen, WritesTheFileOfTheRenderedPicture) {
             const bool bw = options & 1;
             const bool inverse = options & 2;
             screen::Picture picture = screen::render_screen(screen, bw, inverse, false);
-            EXPECT_EQ(write_pcx_screen(screen, 0, {.bw = bw, .inverse = inverse}, {}),
+            EXPECT_EQ(write_pcx_screen(screen, 0, {.bw = bw, .inverse = inverse}),
                       testing::encode_pcx_pixels(std::span(picture.pixels).first(49152)))
                 << options;
         }
@@ -181,7 +181,7 @@ TEST(ReadPcxPicture, ReadsBackWhatItWrites) {
             screen::Palette palette{};
             palette.fill({9, 9, 9});
             screen::Picture picture =
-                read(write_pcx_screen(card, 0, {.bw = bw, .inverse = inverse}, {}), palette);
+                read(write_pcx_screen(card, 0, {.bw = bw, .inverse = inverse}), palette);
             screen::Picture rendered = screen::render_screen(card, bw, inverse, false);
             EXPECT_EQ(picture.width, 256);
             EXPECT_EQ(picture.height, 192);

@@ -140,7 +140,7 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto size = screen::written_size(c.options);
-        const Bytes file = write_png_screen(c.screen, c.border, c.options, size);
+        const Bytes file = write_png_screen(c.screen, c.border, c.options);
         std::map<std::string, std::vector<Bytes>> found;
         std::vector<std::string> order;
         for (auto& chunk : chunks_of(file)) {
@@ -184,10 +184,6 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
                                 size.height, c.depth),
                   written_pixels(c.screen, c.border, c.options, true));
     }
-}
-
-TEST(WritePngScreen, RefusesASizeOtherThanTheOptionsGive) {
-    EXPECT_FAILURE(write_png_screen({}, 0, {.scale = 2}, {}), base::MSG_INTERNAL);
 }
 
 }  // namespace
