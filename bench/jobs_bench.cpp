@@ -58,7 +58,7 @@ template <auto Writer, screen::Options Chosen>
 void writer(benchmark::State& state, const screen::ScreenImage& screen) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto file = Writer(screen, 1, Chosen, screen::written_size(Chosen));
+        auto file = Writer(screen, 1, Chosen);
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
