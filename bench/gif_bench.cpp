@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The GIF encoder against its plain-scan reference and against giflib's encoder, all writing the
+// The GIF encoder against giflib's encoder, both writing the
 // same 256x192 pixels with the 16 Spectrum colours (a code size of 4), on the test card, a title
 // screen, the random worst case and the all-zero screen.
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "pictures/gif_writer.h"
+#include "support/pixel_encoders.h"
 
 #ifdef MIRVA_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -33,11 +33,7 @@ void run_encoder(benchmark::State& state, Encoder encoder, const screen::ScreenI
 }
 
 void direct_index(benchmark::State& state, const screen::ScreenImage& screen) {
-    run_encoder(state, pictures::encode_gif, screen);
-}
-
-void plain_scan(benchmark::State& state, const screen::ScreenImage& screen) {
-    run_encoder(state, pictures::encode_gif_by_scan, screen);
+    run_encoder(state, testing::encode_gif_pixels, screen);
 }
 
 #ifdef MIRVA_HAVE_GIFLIB
@@ -90,7 +86,6 @@ using ScreenBenchmark = void (*)(benchmark::State&, const screen::ScreenImage&);
 bool register_all() {
     std::vector<std::pair<const char*, ScreenBenchmark>> encoders{
         {"encode_gif", direct_index},
-        {"encode_gif_by_scan", plain_scan},
     };
 #ifdef MIRVA_HAVE_GIFLIB
     encoders.emplace_back("giflib_EGifPutLine", giflib);

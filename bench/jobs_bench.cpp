@@ -16,6 +16,7 @@
 #include "pictures/pcx.h"
 #include "pictures/png_writer.h"
 #include "screen/render.h"
+#include "support/pixel_encoders.h"
 #include "support/tape_blocks.h"
 #include "support/z80_snapshot.h"
 
@@ -45,7 +46,7 @@ void pcx_encoder(benchmark::State& state, const screen::ScreenImage& screen) {
     const auto pixels = bench::screen_pixels(screen);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto file = pictures::encode_pcx(pixels);
+        auto file = testing::encode_pcx_pixels(pixels);
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
@@ -57,7 +58,7 @@ template <auto Writer, screen::Options Chosen>
 void writer(benchmark::State& state, const screen::ScreenImage& screen) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto file = Writer(screen, 1, Chosen, screen::written_size(Chosen));
+        auto file = Writer(screen, 1, Chosen);
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
@@ -65,7 +66,7 @@ void writer(benchmark::State& state, const screen::ScreenImage& screen) {
 }
 
 void gif_reader(benchmark::State& state, const screen::ScreenImage& screen) {
-    const auto file = pictures::write_gif_screen(screen, 0, {}, {});
+    const auto file = pictures::write_gif_screen(screen, 0, {});
     screen::Palette palette{};
     for (auto _ : state) {
         base::MemorySource source(file);
@@ -76,7 +77,7 @@ void gif_reader(benchmark::State& state, const screen::ScreenImage& screen) {
 }
 
 void pcx_reader(benchmark::State& state, const screen::ScreenImage& screen) {
-    const auto file = pictures::write_pcx_screen(screen, 0, {}, {});
+    const auto file = pictures::write_pcx_screen(screen, 0, {});
     screen::Palette palette{};
     for (auto _ : state) {
         base::MemorySource source(file);

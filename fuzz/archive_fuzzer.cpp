@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "containers/archive.h"
+#include "containers/gzip.h"
+#include "containers/zip.h"
 #include "fuzz_target.h"
 
 // Every input is read as a zip file and as a gzip file, taking the first member whatever its

@@ -9,8 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mirva;
-    for (const auto& layout : {containers::SCR_LAYOUT, containers::SP_LAYOUT,
-                               containers::SNA_LAYOUT, containers::SIT_LAYOUT}) {
+    for (const auto& layout :
+         {containers::FixedOffsetLayout{0, std::nullopt}, containers::SP_LAYOUT,
+          containers::SNA_LAYOUT, containers::SIT_LAYOUT}) {
         base::MemorySource source({data, size});
         std::uint8_t border = 0;
         fuzz::try_input(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 #include "base/usage_messages.h"
 #include "cli/usage.h"
@@ -42,7 +43,7 @@ bool take_option(std::string_view argument, Request& request, std::bitset<32>& s
         usage(has_value ? base::MSG_UNEXPECTED_VALUE : base::MSG_MISSING_VALUE, name);
     seen.set(index);
     request.action = row->action;
-    if (row->set != nullptr && !row->set(request.options, value))
+    if (row->set != nullptr && !row->set(request, value))
         usage(base::MSG_BAD_OPTION_VALUE, argument);
     return true;
 }
@@ -69,16 +70,13 @@ bool take_batch_option(std::string_view argument, Request& request) {
         }
         if (request.batch_kind != KIND_NONE)
             usage(base::MSG_REPEATED_OPTION, argument);
-        std::string extension = "." + value;
         FileKind kind = value.find('.') == std::string::npos
-                            ? kind_of_extension(upcase_ascii(extension))
+                            ? kind_of_extension(base::ascii_upper("." + value))
                             : KIND_NONE;
         if (kind == KIND_NONE || kind_row(kind).write == nullptr)
             usage(base::MSG_BAD_OPTION_VALUE, argument);
         request.batch_kind = kind;
-        request.batch_extension = "." + value;
-        for (char& byte : request.batch_extension)
-            byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        request.batch_extension = base::ascii_lower("." + value);
         return true;
     }
     return false;
@@ -86,17 +84,8 @@ bool take_batch_option(std::string_view argument, Request& request) {
 
 }  // namespace
 
-std::string& upcase_ascii(std::string& text) {
-    for (char& byte : text) {
-        if (byte >= 'a' && byte <= 'z')
-            byte = static_cast<char>(byte - 'a' + 'A');
-    }
-    return text;
-}
-
 FileKind kind_of_name(std::string_view name) {
-    std::string copy(name);
-    upcase_ascii(copy);
+    const std::string copy = base::ascii_upper(name);
     // The extension starts at the last dot anywhere, a directory name's included; without a
     // dot the whole text is compared, and it cannot match.
     auto dot = copy.rfind('.');

@@ -16,9 +16,6 @@ namespace mirva::cli {
 /// The longest argument accepted, in bytes.
 inline constexpr std::size_t MAX_ARGUMENT_LENGTH = 254;
 
-/// Upper-cases the ASCII letters a..z in place; every other byte is kept. Returns the text.
-std::string& upcase_ascii(std::string& text);
-
 /// Returns the kind of a file name judged by its extension alone, in any letter case, as
 /// classify_argument judges it but with no length limit (member names of archives are not
 /// arguments).
@@ -41,6 +38,7 @@ struct Request {
     std::string destination;  // Empty when there is none.
     FileKind destination_kind = KIND_NONE;
     screen::Options options;
+    Viewer viewer = Viewer::automatic;
     /// With --to=KIND, every file named is a source, converted into one of that kind.
     FileKind batch_kind = KIND_NONE;
     std::string batch_extension;  // KIND as given, in lower case and with its dot: ".png".

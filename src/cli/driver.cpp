@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "base/failure.h"
 #include "base/file_source.h"
@@ -11,6 +12,7 @@
 #include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
+#include "cli/process.h"
 #include "display/load_view.h"
 #include "display/viewers.h"
 #include "fit/area_scaler.h"
@@ -19,8 +21,8 @@
 #include "fit/rgb_fit.h"
 #include "machine/load.h"
 #include "pictures/png_thumbnail.h"
+#include "screen/colour_model.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
 
 namespace mirva::cli {
@@ -58,29 +60,6 @@ screen::ScreenImage rgb_to_screen(screen::RgbPicture picture, const screen::Opti
     return fit::dither_to_screen(picture, options.dither);
 }
 
-// Shows what view draws until a key is pressed; the job is then done.
-template <typename View>
-int show_until_key(const DisplayOpener& open_display, const screen::Options& options, View view) {
-    auto display = open_display(options);
-    view(*display);
-    drain_terminal_input();
-    return 0;
-}
-
-// Shows the screen that a dithered conversion of picture would write; -b and -i are already
-// in its colours, so the screen is shown as it is.
-int show_dithered(const DisplayOpener& open_display, const screen::Options& options,
-                  screen::RgbPicture picture) {
-    const screen::ScreenImage screen =
-        rgb_to_screen(screen::centre_rgb_picture(std::move(picture)), options);
-    screen::Options as_written = options;
-    as_written.bw = false;
-    as_written.inverse = false;
-    return show_until_key(open_display, options, [&](display::Display& display) {
-        display::view_screen(display, screen, as_written, 0);
-    });
-}
-
 // The screen of a tape: that of its screen block, or (with --load, or when it has none) the one
 // that loading it on a Spectrum leaves.
 screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
@@ -103,51 +82,28 @@ screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
     return loaded->screen;
 }
 
-// Shows a tape loading on a Spectrum as it happens, then the screen it leaves.
-int watch_tape_load(const DisplayOpener& open_display, const screen::Options& options,
-                    const KindRow& row, base::ByteSource& source, const std::string& path) {
-    if (!source.size())
-        base::error(row.no_screen);
-    const machine::Tape tape = row.read_tape(source, path);
-    return show_until_key(open_display, options, [&](display::Display& display) {
-        display::watch_load(display, options, [&](const machine::LoadWatcher& watcher) {
-            bool declined = false;
-            std::optional<machine::LoadOutcome> loaded =
-                machine::load_tape_screen(tape, {}, [&](const machine::LoadFrame& frame) {
-                    declined = declined || !watcher(frame);
-                    return !declined;
-                });
-            // A load given up (its window closed) shows nothing more and says nothing.
-            if (!loaded && !declined)
-                base::error(row.no_screen);
-            return loaded ? display::LoadedScreen{loaded->screen, loaded->border_colour}
-                          : display::LoadedScreen{};
-        });
-    });
-}
+// What a source holds once read: a screen and its border, a picture of a palette's colours that
+// fits a screen, or a picture of RGB colours (a picture of a palette that is to be scaled down
+// or dithered is widened to one).
+struct LoadedScreen {
+    screen::ScreenImage screen{};
+    std::uint8_t border_colour = 0;
+};
+struct LoadedPicture {
+    screen::Picture picture;
+    screen::Palette picture_palette{};
+};
+// A tape to be shown as it loads on a Spectrum.
+struct TapeToWatch {
+    const KindRow* row = nullptr;
+    machine::Tape tape;
+};
+using Loaded = std::variant<LoadedScreen, LoadedPicture, screen::RgbPicture, TapeToWatch>;
 
-void print(const std::string& text) {
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-    (void)std::fflush(stdout);
-}
-
-}  // namespace
-
-int run(std::span<const std::string> arguments, const DisplayOpener& open_display) {
-    drop_privileges();
-    Request request = parse_arguments(arguments);
-    if (request.action == Action::help) {
-        print(help_text());
-        return 0;
-    }
-    if (request.action == Action::version) {
-        print(version_text());
-        return 0;
-    }
-    if (request.batch_kind != KIND_NONE)
-        return run_batch(request, open_display);
+// Reads the source (an archive's member, with the request's source kind then the member's) and
+// checks the pair rules, before anything is read where the kind is known from the start.
+Loaded load_source(Request& request) {
     const screen::Options& options = request.options;
-    const bool show = request.destination.empty();
     const bool archive = family_of(request.source_kind) == FAMILY_ARCHIVE;
     // An archive's pair rules are those of its member, known only once the archive is read.
     if (!archive)
@@ -172,71 +128,129 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         source = &member_source.emplace(member->bytes, file->size());
     }
 
-    const KindRow& source_row = kind_row(request.source_kind);
-    std::uint8_t border_colour = 0;
-    screen::ScreenImage screen{};
-    if (source_row.read_screen != nullptr) {
+    const KindRow& row = kind_row(request.source_kind);
+    if (row.read_screen != nullptr) {
         // A tape loaded to be shown is shown as it loads.
-        if (show && options.load && source_row.read_tape != nullptr)
-            return watch_tape_load(open_display, options, source_row, *source, request.source);
-        screen = source_row.read_tape != nullptr
-                     ? tape_screen(source_row, *source, request.source, options.load, border_colour)
-                     : source_row.read_screen(*source, request.source, border_colour);
-        if (show) {
-            return show_until_key(open_display, options, [&](display::Display& display) {
-                display::view_screen(display, screen, options, border_colour);
-            });
+        if (request.destination.empty() && options.load && row.read_tape != nullptr) {
+            // What is not a regular file holds no tape.
+            if (!source->size())
+                base::error(row.no_screen);
+            return TapeToWatch{&row, row.read_tape(*source, request.source)};
         }
-    } else if (source_row.read_rgb != nullptr) {
-        screen::RgbPicture picture = source_row.read_rgb(*source);
-        if (show && options.dither != screen::Dither::none)
-            return show_dithered(open_display, options, std::move(picture));
-        if (show) {
-            return show_until_key(open_display, options, [&](display::Display& display) {
-                display::view_rgb_picture(display, picture, options);
-            });
-        }
-        screen = rgb_to_screen(screen::centre_rgb_picture(std::move(picture)), options);
-    } else {
-        screen::Palette picture_palette{};
-        screen::Picture picture = source_row.read_picture(
-            *source, picture_palette, options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT);
-        const bool fits =
-            picture.width <= screen::SCREEN_WIDTH && picture.height <= screen::SCREEN_HEIGHT;
-        if (!fits || options.dither != screen::Dither::none) {
-            // Scaled down (--resize) or dithered: the picture's colours, as if it had none.
-            screen::RgbPicture widened = fit::widen_picture(picture, picture_palette);
-            if (show && options.dither != screen::Dither::none)
-                return show_dithered(open_display, options, std::move(widened));
-            if (show) {
-                return show_until_key(open_display, options, [&](display::Display& display) {
-                    display::view_rgb_picture(display, widened, options);
-                });
-            }
-            screen = rgb_to_screen(screen::centre_rgb_picture(std::move(widened)), options);
-        } else {
-            screen::apply_palette_options(picture_palette, options);
-            if (show) {
-                return show_until_key(open_display, options, [&](display::Display& display) {
-                    display::view_picture(display, picture, picture_palette, border_colour);
-                });
-            }
-            screen::crop_to_screen(picture);
-            screen = fit::picture_to_screen(picture, picture_palette);
-        }
+        LoadedScreen loaded;
+        loaded.screen =
+            row.read_tape != nullptr
+                ? tape_screen(row, *source, request.source, options.load, loaded.border_colour)
+                : row.read_screen(*source, request.source, loaded.border_colour);
+        return loaded;
     }
+    if (row.read_rgb != nullptr)
+        return row.read_rgb(*source);
+    LoadedPicture loaded;
+    loaded.picture = row.read_picture(*source, loaded.picture_palette,
+                                      options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT);
+    const bool fits = loaded.picture.width <= screen::SCREEN_WIDTH &&
+                      loaded.picture.height <= screen::SCREEN_HEIGHT;
+    // Scaled down (--resize) or dithered: the picture's colours, as if it had none.
+    if (!fits || options.dither != screen::Dither::none)
+        return fit::widen_picture(loaded.picture, loaded.picture_palette);
+    screen::apply_palette_options(loaded.picture_palette, options);
+    return loaded;
+}
 
-    // The destination is created only now, when the source has been read in full.
+// The screen a conversion writes of what was loaded, and its border colour.
+LoadedScreen convert(Loaded loaded, const screen::Options& options) {
+    if (auto* screen = std::get_if<LoadedScreen>(&loaded))
+        return *screen;
+    if (auto* picture = std::get_if<screen::RgbPicture>(&loaded))
+        return {rgb_to_screen(screen::centre_rgb_picture(std::move(*picture)), options), 0};
+    auto& indexed = std::get<LoadedPicture>(loaded);
+    screen::crop_to_screen(indexed.picture);
+    return {fit::picture_to_screen(indexed.picture, indexed.picture_palette), 0};
+}
+
+// Shows a tape loading on a Spectrum as it happens, then the screen it leaves.
+void watch_tape_load(display::Display& display, const screen::Options& options,
+                     const TapeToWatch& watched) {
+    display::watch_load(display, options, [&](const machine::LoadWatcher& watcher) {
+        bool declined = false;
+        std::optional<machine::LoadOutcome> loaded =
+            machine::load_tape_screen(watched.tape, {}, [&](const machine::LoadFrame& frame) {
+                declined = declined || !watcher(frame);
+                return !declined;
+            });
+        // A load given up (its window closed) shows nothing more and says nothing.
+        if (!loaded && !declined)
+            base::error(watched.row->no_screen);
+        return loaded ? display::LoadedScreen{loaded->screen, loaded->border_colour}
+                      : display::LoadedScreen{};
+    });
+}
+
+// Shows what was loaded until a key is pressed. A picture to be dithered is shown as the screen
+// its conversion writes, made before the display opens; -b and -i are already in that screen's
+// colours, so it is shown as it is.
+void show(Loaded loaded, const Request& request, const DisplayOpener& open_display) {
+    screen::Options shown = request.options;
+    if (std::holds_alternative<screen::RgbPicture>(loaded) &&
+        shown.dither != screen::Dither::none) {
+        loaded = convert(std::move(loaded), shown);
+        shown.bw = false;
+        shown.inverse = false;
+    }
+    auto display = open_display(request.viewer);
+    if (auto* watched = std::get_if<TapeToWatch>(&loaded)) {
+        watch_tape_load(*display, shown, *watched);
+    } else if (auto* screen = std::get_if<LoadedScreen>(&loaded)) {
+        display::view_screen(*display, screen->screen, shown, screen->border_colour);
+    } else if (auto* indexed = std::get_if<LoadedPicture>(&loaded)) {
+        display::view_picture(*display, indexed->picture, indexed->picture_palette, 0);
+    } else {
+        display::view_rgb_picture(*display, std::get<screen::RgbPicture>(loaded), shown);
+    }
+}
+
+// Writes the destination, created only now, when the source has been read in full.
+void write_destination(const Request& request, const LoadedScreen& loaded) {
+    const screen::Options& options = request.options;
     if (options.thumbnail != 0) {
-        auto bytes = pictures::write_png_thumbnail(screen, border_colour, options);
+        auto bytes = pictures::write_png_thumbnail(loaded.screen, loaded.border_colour, options);
         if (is_empty_file(request.destination))
             write_into_empty_file(request.destination, bytes);
         else
             write_new_file(request.destination, bytes);
+        return;
+    }
+    const KindRow& row = kind_row(request.destination_kind);
+    write_new_file(request.destination, row.write(loaded.screen, loaded.border_colour, options));
+}
+
+void print(const std::string& text) {
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    (void)std::fflush(stdout);
+}
+
+}  // namespace
+
+int run(std::span<const std::string> arguments, const DisplayOpener& open_display) {
+    drop_privileges();
+    Request request = parse_arguments(arguments);
+    if (request.action == Action::help) {
+        print(help_text());
+        return 0;
+    }
+    if (request.action == Action::version) {
+        print(version_text());
+        return 0;
+    }
+    if (request.batch_kind != KIND_NONE)
+        return run_batch(request, open_display);
+    // Load the source, then show it or convert it.
+    Loaded loaded = load_source(request);
+    if (request.destination.empty()) {
+        show(std::move(loaded), request, open_display);
     } else {
-        const KindRow& destination_row = kind_row(request.destination_kind);
-        write_new_file(request.destination, destination_row.write(screen, border_colour, options,
-                                                                  screen::written_size(options)));
+        write_destination(request, convert(std::move(loaded), request.options));
     }
     drain_terminal_input();
     return 0;

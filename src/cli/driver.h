@@ -6,14 +6,13 @@
 #include <span>
 #include <string>
 
-#include "display/graphics.h"
-#include "screen/options.h"
+#include "cli/options.h"
+#include "display/display.h"
 
 namespace mirva::cli {
 
-/// Gives the display a source is shown on, as the options choose it.
-using DisplayOpener =
-    std::function<std::unique_ptr<display::Display>(const screen::Options& options)>;
+/// Gives the display a source is shown on, as the viewer chosen asks.
+using DisplayOpener = std::function<std::unique_ptr<display::Display>(Viewer viewer)>;
 
 /// Runs one job for the arguments (without the program name): shows the source on the display
 /// that open_display gives, writes the destination, or prints --help or --version to standard

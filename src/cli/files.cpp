@@ -2,10 +2,8 @@
 #include "cli/files.h"
 
 #include <fcntl.h>
-#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,22 +242,6 @@ void write_into_empty_file(const std::string& path, std::span<const std::uint8_t
     const bool written = write_all(descriptor, bytes, system_file_calls());
     if (::close(descriptor) != 0 || !written)
         base::fatal(base::MSG_CREATE_DESTINATION, path);
-}
-
-void drop_privileges() {
-    // The kernel marks a start as secure when the real and effective ids differ; otherwise every
-    // id is already the caller's and there is nothing to give up.
-    if (::getauxval(AT_SECURE) == 0)
-        return;
-    gid_t group = ::getgid();
-    uid_t user = ::getuid();
-    if (::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
-        base::error(base::MSG_INTERNAL);
-}
-
-void drain_terminal_input() {
-    if (::isatty(STDIN_FILENO))
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 }  // namespace mirva::cli

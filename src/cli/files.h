@@ -45,11 +45,4 @@ const FileCalls& system_file_calls();
 void write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                     const FileCalls& calls = system_file_calls());
 
-/// Sets the effective (and saved) user and group ids to the real ones for good; fails with
-/// "Error interno".
-void drop_privileges();
-
-/// Throws away input typed ahead on a terminal standard input; does nothing otherwise.
-void drain_terminal_input();
-
 }  // namespace mirva::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/help.h"
 
+#include "base/ascii.h"
 #include "base/messages.h"
 #include "cli/kinds.h"
 #include "cli/options.h"
@@ -15,15 +16,6 @@ namespace {
 
 void pad_to(std::string& line, std::size_t column) {
     line.resize(std::max(line.size() + 1, column), ' ');
-}
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ std::string help_text() {
         for (std::string_view extension : row.extensions) {
             if (!extension.empty()) {
                 line += ' ';
-                line += lower(extension);
+                line += base::ascii_lower(extension);
             }
         }
         pad_to(line, 14);

@@ -98,11 +98,11 @@ using TapeScreenFinder = std::optional<screen::ScreenImage> (*)(base::ByteSource
                                                                 std::uint8_t& border_colour);
 /// Takes a tape source from its start; returns its blocks, to be played.
 using TapeReader = machine::Tape (*)(base::ByteSource& source, std::string_view path);
-/// Takes a screen, its border colour, the options and the size to write; returns the file.
+/// Takes a screen, its border colour and the options; returns the file, of written_size of the
+/// options where it is a picture.
 using ScreenWriter = std::vector<std::uint8_t> (*)(const screen::ScreenImage& screen,
                                                    std::uint8_t border_colour,
-                                                   const screen::Options& options,
-                                                   screen::PictureSize size);
+                                                   const screen::Options& options);
 
 /// One row of the table of kinds. A kind is a source when it has a reader (a Spectrum kind a
 /// screen reader, a picture a picture or RGB reader, an archive an archive reader) and a

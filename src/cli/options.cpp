@@ -4,33 +4,23 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
+#include "cli/arguments.h"
+
 namespace mirva::cli {
 
 namespace {
 
-constexpr bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // A whole number from 1 to MAX_SCALE, written with one digit and nothing else.
-bool set_scale(screen::Options& options, std::string_view value) {
+bool set_scale(Request& request, std::string_view value) {
     if (value.size() != 1 || value[0] < '1' || value[0] > '0' + screen::MAX_SCALE)
         return false;
-    options.scale = value[0] - '0';
+    request.options.scale = value[0] - '0';
     return true;
 }
 
 // A whole number from MIN_THUMBNAIL_SIDE to MAX_THUMBNAIL_SIDE, in decimal digits alone.
-bool set_thumbnail(screen::Options& options, std::string_view value) {
+bool set_thumbnail(Request& request, std::string_view value) {
     if (value.empty() || value.size() > 4 || value[0] == '0')
         return false;
     int side = 0;
@@ -41,11 +31,11 @@ bool set_thumbnail(screen::Options& options, std::string_view value) {
     }
     if (side < screen::MIN_THUMBNAIL_SIDE || side > screen::MAX_THUMBNAIL_SIDE)
         return false;
-    options.thumbnail = side;
+    request.options.thumbnail = side;
     return true;
 }
 
-bool set_dither(screen::Options& options, std::string_view value) {
+bool set_dither(Request& request, std::string_view value) {
     constexpr std::array<std::pair<std::string_view, screen::Dither>, 4> modes{{
         {"none", screen::Dither::none},
         {"floyd", screen::Dither::floyd},
@@ -54,7 +44,7 @@ bool set_dither(screen::Options& options, std::string_view value) {
     }};
     for (const auto& [name, mode] : modes) {
         if (value == name) {
-            options.dither = mode;
+            request.options.dither = mode;
             return true;
         }
     }
@@ -63,8 +53,14 @@ bool set_dither(screen::Options& options, std::string_view value) {
 
 // An option without a value that sets one field of the options.
 template <auto Field, auto Value = true>
-bool set_field(screen::Options& options, std::string_view /*value*/) {
-    options.*Field = Value;
+bool set_field(Request& request, std::string_view /*value*/) {
+    request.options.*Field = Value;
+    return true;
+}
+
+// --terminal, which chooses the viewer.
+bool set_terminal(Request& request, std::string_view /*value*/) {
+    request.viewer = Viewer::terminal;
     return true;
 }
 
@@ -90,7 +86,7 @@ const std::array<OptionRow, 12> OPTIONS{{
     {"--thumbnail", "N", "miniatura PNG con borde de N pixeles de lado como mucho (1 a 4096)",
      Action::job, set_thumbnail},
     {"--terminal", "", "muestra ORIGEN en el terminal aunque se pueda abrir una ventana",
-     Action::job, set_field<&screen::Options::viewer, screen::Viewer::terminal>},
+     Action::job, set_terminal},
     {"--help", "", "muestra esta ayuda y termina", Action::help, nullptr},
     {"--version", "", "muestra la version y termina", Action::version, nullptr},
 }};
@@ -104,7 +100,7 @@ std::span<const OptionRow> option_table() {
 const OptionRow* find_option(std::string_view name) {
     for (const OptionRow& row : OPTIONS) {
         bool is_long = row.name.starts_with("--");
-        if (is_long ? name == row.name : same_ignoring_case(name, row.name))
+        if (is_long ? name == row.name : base::equal_ignoring_ascii_case(name, row.name))
             return &row;
     }
     return nullptr;

@@ -7,10 +7,10 @@
 
 namespace mirva::cli {
 
-std::unique_ptr<display::Display> open_display(const screen::Options& options) {
+std::unique_ptr<display::Display> open_display(Viewer viewer) {
     // The window's title and the terminal's characters follow the user's locale.
     base::use_user_language();
-    if (options.viewer == screen::Viewer::automatic) {
+    if (viewer == Viewer::automatic) {
         if (auto window = display::open_shown_sdl_display())
             return window;
     }

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "display/graphics.h"
-#include "screen/options.h"
+#include "cli/options.h"
+#include "display/display.h"
 
 namespace mirva::cli {
 
@@ -12,6 +12,6 @@ namespace mirva::cli {
 /// or the console's screen where SDL opens one, and the terminal where it does not. Fails with
 /// "No se puede iniciar el modo grafico" when neither can be had, and with "No se encuentra la
 /// biblioteca %s" when the terminal viewer's library is missing.
-std::unique_ptr<display::Display> open_display(const screen::Options& options);
+std::unique_ptr<display::Display> open_display(Viewer viewer);
 
 }  // namespace mirva::cli

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 #include "screen/screen_image.h"
 
@@ -10,15 +11,9 @@ namespace mirva::containers {
 
 namespace {
 
-bool equal_letters(std::string_view text, std::string_view upper) {
-    return std::equal(text.begin(), text.end(), upper.begin(), upper.end(), [](char a, char b) {
-        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-    });
-}
-
 bool has_screen_name(const DiskFile& file) {
-    return equal_letters(file.name, "SCREEN$") || equal_letters(file.type, "SCR") ||
-           file.type == "$";
+    return base::equal_ignoring_ascii_case(file.name, "SCREEN$") ||
+           base::equal_ignoring_ascii_case(file.type, "SCR") || file.type == "$";
 }
 
 }  // namespace

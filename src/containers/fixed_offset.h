@@ -17,8 +17,6 @@ struct FixedOffsetLayout {
     std::optional<std::uint64_t> border_offset;  // None for files without a border.
 };
 
-/// A screen dump: the 6912 bytes from the start, no border.
-inline constexpr FixedOffsetLayout SCR_LAYOUT{0, std::nullopt};
 /// SP: a 38-byte header whose byte 34 is the border, then memory from 16384.
 inline constexpr FixedOffsetLayout SP_LAYOUT{38, 34};
 /// SNA: a 27-byte header ending in the border byte, then memory from 16384.

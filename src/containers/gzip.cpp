@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "containers/gzip.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <memory>
 
 #include "base/failure.h"
-#include "containers/archive.h"
 
 namespace mirva::containers {
 

@@ -61,8 +61,7 @@ screen::ScreenImage read_scr_screen(base::ByteSource& source, std::string_view p
 
 std::vector<std::uint8_t> write_scr_screen(const screen::ScreenImage& screen,
                                            std::uint8_t /*border_colour*/,
-                                           const screen::Options& /*options*/,
-                                           screen::PictureSize /*size*/) {
+                                           const screen::Options& /*options*/) {
     return {screen.begin(), screen.end()};
 }
 

@@ -24,7 +24,6 @@ screen::ScreenImage read_scr_screen(base::ByteSource& source, std::string_view p
 /// Returns the 6912 screen bytes as a file: the border, options and size change nothing.
 std::vector<std::uint8_t> write_scr_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size);
+                                           const screen::Options& options);
 
 }  // namespace mirva::containers

@@ -101,8 +101,7 @@ std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen) {
 
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen,
                                            std::uint8_t /*border_colour*/,
-                                           const screen::Options& /*options*/,
-                                           screen::PictureSize /*size*/) {
+                                           const screen::Options& /*options*/) {
     return write_tap_screen(screen);
 }
 

@@ -37,10 +37,9 @@ machine::Tape read_tap_tape(base::ByteSource& source, std::string_view path);
 /// Returns the 6937 bytes of a two-block tape holding the screen, with its checksums.
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen);
 
-/// The same, in the form every writer takes: the border, options and size change nothing.
+/// The same, in the form every writer takes: the border and options change nothing.
 std::vector<std::uint8_t> write_tap_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size);
+                                           const screen::Options& options);
 
 }  // namespace mirva::containers

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // minizip finds the members through the central directory, as unzip does, and reads only through
 // the callbacks below: the file is never opened a second time, and every read is bounded.
+#include "containers/zip.h"
+
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <memory>
 
 #include "base/failure.h"
-#include "containers/archive.h"
 
 namespace mirva::containers {
 

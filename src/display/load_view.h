@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "display/graphics.h"
+#include "display/display.h"
 #include "machine/load.h"
 #include "screen/options.h"
 #include "screen/screen_image.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "display/graphics.h"
+#include "display/display.h"
 
 namespace mirva::display {
 

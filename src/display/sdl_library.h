@@ -8,31 +8,49 @@
 
 #include <optional>
 
+#include "base/shared_library.h"
+
 namespace mirva::display {
 
-// The SDL functions the display uses, found in the library at run time.
+/// The SDL functions the display uses, found in the library at run time: where the library or
+/// one of them is missing, library.complete() is false and that function null.
 struct SdlLibrary {
-    decltype(&SDL_Init) init = nullptr;
-    decltype(&SDL_Quit) quit = nullptr;
-    decltype(&SDL_GetCurrentVideoDriver) current_video_driver = nullptr;
-    decltype(&SDL_SetHint) set_hint = nullptr;
-    decltype(&SDL_GetDisplayUsableBounds) display_usable_bounds = nullptr;
-    decltype(&SDL_CreateWindow) create_window = nullptr;
-    decltype(&SDL_DestroyWindow) destroy_window = nullptr;
-    decltype(&SDL_CreateRenderer) create_renderer = nullptr;
-    decltype(&SDL_DestroyRenderer) destroy_renderer = nullptr;
-    decltype(&SDL_GetRendererOutputSize) renderer_output_size = nullptr;
-    decltype(&SDL_CreateTexture) create_texture = nullptr;
-    decltype(&SDL_DestroyTexture) destroy_texture = nullptr;
-    decltype(&SDL_UpdateTexture) update_texture = nullptr;
-    decltype(&SDL_SetRenderDrawColor) set_render_draw_color = nullptr;
-    decltype(&SDL_RenderClear) render_clear = nullptr;
-    decltype(&SDL_RenderCopy) render_copy = nullptr;
-    decltype(&SDL_RenderPresent) render_present = nullptr;
-    decltype(&SDL_ShowCursor) show_cursor = nullptr;
-    decltype(&SDL_PollEvent) poll_event = nullptr;
-    decltype(&SDL_WaitEventTimeout) wait_event_timeout = nullptr;
-    decltype(&SDL_GetTicks64) ticks = nullptr;
+    explicit SdlLibrary(const char* name) : library(base::SharedLibrary::if_present(name)) {}
+
+    base::SharedLibrary library;
+    base::LibraryFunction<decltype(&SDL_Init)> init{library, "SDL_Init"};
+    base::LibraryFunction<decltype(&SDL_Quit)> quit{library, "SDL_Quit"};
+    base::LibraryFunction<decltype(&SDL_GetCurrentVideoDriver)> current_video_driver{
+        library, "SDL_GetCurrentVideoDriver"};
+    base::LibraryFunction<decltype(&SDL_SetHint)> set_hint{library, "SDL_SetHint"};
+    base::LibraryFunction<decltype(&SDL_GetDisplayUsableBounds)> display_usable_bounds{
+        library, "SDL_GetDisplayUsableBounds"};
+    base::LibraryFunction<decltype(&SDL_CreateWindow)> create_window{library, "SDL_CreateWindow"};
+    base::LibraryFunction<decltype(&SDL_DestroyWindow)> destroy_window{library,
+                                                                       "SDL_DestroyWindow"};
+    base::LibraryFunction<decltype(&SDL_CreateRenderer)> create_renderer{library,
+                                                                         "SDL_CreateRenderer"};
+    base::LibraryFunction<decltype(&SDL_DestroyRenderer)> destroy_renderer{library,
+                                                                           "SDL_DestroyRenderer"};
+    base::LibraryFunction<decltype(&SDL_GetRendererOutputSize)> renderer_output_size{
+        library, "SDL_GetRendererOutputSize"};
+    base::LibraryFunction<decltype(&SDL_CreateTexture)> create_texture{library,
+                                                                       "SDL_CreateTexture"};
+    base::LibraryFunction<decltype(&SDL_DestroyTexture)> destroy_texture{library,
+                                                                         "SDL_DestroyTexture"};
+    base::LibraryFunction<decltype(&SDL_UpdateTexture)> update_texture{library,
+                                                                       "SDL_UpdateTexture"};
+    base::LibraryFunction<decltype(&SDL_SetRenderDrawColor)> set_render_draw_color{
+        library, "SDL_SetRenderDrawColor"};
+    base::LibraryFunction<decltype(&SDL_RenderClear)> render_clear{library, "SDL_RenderClear"};
+    base::LibraryFunction<decltype(&SDL_RenderCopy)> render_copy{library, "SDL_RenderCopy"};
+    base::LibraryFunction<decltype(&SDL_RenderPresent)> render_present{library,
+                                                                       "SDL_RenderPresent"};
+    base::LibraryFunction<decltype(&SDL_ShowCursor)> show_cursor{library, "SDL_ShowCursor"};
+    base::LibraryFunction<decltype(&SDL_PollEvent)> poll_event{library, "SDL_PollEvent"};
+    base::LibraryFunction<decltype(&SDL_WaitEventTimeout)> wait_event_timeout{
+        library, "SDL_WaitEventTimeout"};
+    base::LibraryFunction<decltype(&SDL_GetTicks64)> ticks{library, "SDL_GetTicks64"};
 };
 
 /// Opens the SDL library of that name and finds the functions the display uses; fails with

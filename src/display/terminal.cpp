@@ -304,7 +304,7 @@ void TerminalDisplay::pause(int milliseconds) {
 
 std::unique_ptr<Display> open_terminal_display() {
     auto tty = std::make_unique<Tty>();
-    return std::make_unique<TerminalDisplay>(std::move(tty), load_chafa());
+    return std::make_unique<TerminalDisplay>(std::move(tty), ChafaLibrary{});
 }
 
 #else

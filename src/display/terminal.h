@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "display/graphics.h"
+#include "display/display.h"
 
 namespace mirva::display {
 

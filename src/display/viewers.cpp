@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/viewers.h"
 
+#include "screen/colour_model.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
 #include "screen/render.h"
 
 namespace mirva::display {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "display/graphics.h"
+#include "display/display.h"
 #include "screen/options.h"
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"

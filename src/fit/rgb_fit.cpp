@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "fit/fit.h"
-#include "screen/palette_options.h"
+#include "screen/colour_model.h"
 
 namespace mirva::fit {
 

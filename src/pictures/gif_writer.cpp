@@ -11,7 +11,6 @@
 #include "pictures/file_palette.h"
 #include "pictures/lzw.h"
 #include "screen/palette.h"
-#include "screen/render.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -96,30 +95,6 @@ void append_frame_delay(std::vector<std::uint8_t>& file, unsigned delay) {
     append_u16(file, static_cast<int>(delay));
     file.insert(file.end(), {0x00, 0x00});  // No transparent colour; the zero length byte.
 }
-
-// The dictionary as a plain upward scan of the shared table.
-struct ScanDictionary {
-    LzwTable& table;
-
-    std::int32_t find(std::int32_t prefix, std::uint8_t pixel, std::int32_t next) const {
-        return find_entry(table, prefix, pixel, FIRST_FREE_CODE, next - 1);
-    }
-    void add(std::int32_t code, std::int32_t prefix, std::uint8_t pixel) {
-        table.entries[static_cast<std::size_t>(code)] = {prefix, pixel};
-    }
-    // The entries stay; the scan never reaches codes from next up.
-    void reset() {}
-    const std::uint8_t* extend(std::int32_t& current, const std::uint8_t* pixel,
-                               const std::uint8_t* end, std::int32_t next) const {
-        for (; pixel != end; ++pixel) {
-            std::int32_t found = find(current, *pixel, next);
-            if (found == -1)
-                break;
-            current = found;
-        }
-        return pixel;
-    }
-};
 
 // The dictionary as the code of each {prefix, pixel} pair, 0 for none (no added entry has a code
 // below 18), kept as code x 16: the start of the code's own row, so that one addition gives the
@@ -238,6 +213,10 @@ void append_image(std::vector<std::uint8_t>& file, const Rows& rows, screen::Pic
     writer.put(CLEAR_CODE, code_size);
     for (int y = 0; y < size.height; ++y) {
         const std::span<const std::uint8_t> row = rows(y);
+        // A pixel outside the 16 colours would index past the dictionary's rows.
+        base::require(row.size() == static_cast<std::size_t>(size.width) &&
+                      std::all_of(row.begin(), row.end(),
+                                  [](std::uint8_t pixel) { return pixel < COLOURS; }));
         const std::uint8_t* pixel = row.data();
         const std::uint8_t* const end = row.data() + row.size();
         if (current == NO_PREFIX)
@@ -272,18 +251,6 @@ void append_image(std::vector<std::uint8_t>& file, const Rows& rows, screen::Pic
     writer.finish();
 }
 
-// The file of one 256x192 image: header, image and trailer. Room for the longest stream is set
-// aside, which costs nothing until it is written.
-template <typename Dictionary, typename Rows>
-std::vector<std::uint8_t> encode_with(const Rows& rows, Dictionary dictionary) {
-    std::vector<std::uint8_t> file;
-    file.reserve(GIF_HEADER_BYTES + max_stream_bytes(screen::SCREEN_PIXELS) + 1);
-    append_header(file, {}, false);
-    append_image(file, rows, {}, dictionary);
-    file.push_back(GIF_TRAILER);
-    return file;
-}
-
 struct FreeIndex {
     void operator()(IndexDictionary::Index* index) const { std::free(index); }
 };
@@ -300,12 +267,26 @@ IndexPointer new_index() {
     return IndexPointer(index);
 }
 
-// The pixels a caller hands over are checked before any is used as an index: a whole screen of
-// values 0..15.
-void check_screen_pixels(std::span<const std::uint8_t> pixels) {
-    base::require(pixels.size() == screen::SCREEN_PIXELS);
-    base::require(std::all_of(pixels.begin(), pixels.end(),
-                              [](std::uint8_t pixel) { return pixel < COLOURS; }));
+// The file of frames pictures of the size, each shown for FLASH_DELAY in an animation, whose
+// rows frame_rows(frame) gives. Room for the longest streams is set aside, which costs nothing
+// until it is written.
+template <typename FrameRows>
+std::vector<std::uint8_t> encode_frames(int frames, screen::PictureSize size, bool animated,
+                                        const FrameRows& frame_rows) {
+    const auto pixel_count =
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+    std::vector<std::uint8_t> file;
+    file.reserve(GIF_HEADER_BYTES + 19 +
+                 static_cast<std::size_t>(frames) * (8 + 11 + max_stream_bytes(pixel_count)) + 1);
+    append_header(file, size, animated);
+    IndexPointer index = new_index();
+    for (int frame = 0; frame < frames; ++frame) {
+        if (animated)
+            append_frame_delay(file, FLASH_DELAY);
+        append_image(file, frame_rows(frame), size, IndexDictionary(*index));
+    }
+    file.push_back(GIF_TRAILER);
+    return file;
 }
 
 }  // namespace
@@ -322,46 +303,20 @@ void put_code(std::int32_t code, std::span<std::uint8_t> buffer, std::uint32_t& 
     position += static_cast<std::uint32_t>(size);
 }
 
-std::vector<std::uint8_t> encode_gif(std::span<const std::uint8_t> pixels) {
-    check_screen_pixels(pixels);
-    IndexPointer index = new_index();
-    return encode_with(screen::PixelRows{pixels}, IndexDictionary(*index));
-}
-
-std::vector<std::uint8_t> encode_gif_by_scan(std::span<const std::uint8_t> pixels) {
-    check_screen_pixels(pixels);
-    LzwTable table;
-    reset_lzw_table(table, ROOT_BITS);
-    return encode_with(screen::PixelRows{pixels}, ScanDictionary{table});
+std::vector<std::uint8_t> encode_gif(const screen::PictureRows& rows, screen::PictureSize size) {
+    return encode_frames(1, size, false,
+                         [&rows](int) -> const screen::PictureRows& { return rows; });
 }
 
 std::vector<std::uint8_t> write_gif_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
-    base::require(size == screen::written_size(options));
-    IndexPointer index = new_index();
-    if (options.scale == 1 && !options.border && !options.flash) {
-        return encode_with(screen::RenderedRows{screen, options.bw, options.inverse},
-                           IndexDictionary(*index));
-    }
+                                           const screen::Options& options) {
+    const screen::PictureSize size = screen::written_size(options);
     // With --flash and a cell that flashes, both phases in turn, for ever; otherwise one picture.
     const bool animated = options.flash && screen::has_visible_flash(screen, options);
-    const int frames = animated ? 2 : 1;
-    const auto pixel_count =
-        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
-    std::vector<std::uint8_t> file;
-    file.reserve(GIF_HEADER_BYTES + 19 +
-                 static_cast<std::size_t>(frames) * (8 + 11 + max_stream_bytes(pixel_count)) + 1);
-    append_header(file, size, animated);
-    for (int phase = 0; phase < frames; ++phase) {
-        if (animated)
-            append_frame_delay(file, FLASH_DELAY);
-        append_image(file, screen::WrittenRows(screen, border_colour, options, phase == 1), size,
-                     IndexDictionary(*index));
-    }
-    file.push_back(GIF_TRAILER);
-    return file;
+    return encode_frames(animated ? 2 : 1, size, animated, [&](int phase) {
+        return screen::WrittenRows(screen, border_colour, options, phase == 1);
+    });
 }
 
 }  // namespace mirva::pictures

@@ -32,21 +32,6 @@ void expand_code(LzwTable& table, std::int32_t code) {
     table.stack_start = position;
 }
 
-std::int32_t find_entry(const LzwTable& table, std::int32_t prefix, std::uint8_t byte,
-                        std::int32_t first, std::int32_t last) {
-    // An entry that extends prefix always has a larger code than prefix.
-    if (first < prefix)
-        first = prefix + 1;
-    if (prefix == NO_PREFIX)
-        return byte;
-    for (std::int32_t code = first; code <= last; ++code) {
-        const LzwEntry& entry = table.entries[static_cast<std::size_t>(code)];
-        if (entry.prefix == prefix && entry.suffix == byte)
-            return code;
-    }
-    return -1;
-}
-
 LzwDecoder::LzwDecoder(LzwTable& table, int root_bits, std::span<std::uint8_t> pixels)
     : table_(table),
       pixels_(pixels),

@@ -42,11 +42,6 @@ void reset_lzw_table(LzwTable& table, int root_bits);
 /// prefix chain longer than the stack (only a damaged stream makes a loop) is cut at 4096 bytes.
 void expand_code(LzwTable& table, std::int32_t code);
 
-/// Returns the code of the entry {prefix, byte} among codes first..last scanned upwards, the
-/// root byte itself when prefix is NO_PREFIX, or -1 when there is none.
-std::int32_t find_entry(const LzwTable& table, std::int32_t prefix, std::uint8_t byte,
-                        std::int32_t first, std::int32_t last);
-
 /// Decodes a GIF code stream (codes of root_bits + 1 up to 12 bits, least significant bit first)
 /// handed over in pieces of any size, as its sub-blocks arrive, into an output buffer: the
 /// stream is never held whole. Decoding ends at the end code or when the output is full; a last

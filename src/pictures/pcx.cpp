@@ -10,7 +10,6 @@
 #include "base/failure.h"
 #include "base/memory_budget.h"
 #include "pictures/file_palette.h"
-#include "screen/render.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -241,114 +240,6 @@ std::uint8_t* encode_row(const std::uint8_t* row, std::size_t width, std::uint8_
     return out;
 }
 
-// The eight pixels of a cell in its two colours, by the bits of its bitmap byte (bit 7 the
-// leftmost pixel): how many pixels its first and its last run take, and for a byte of both
-// colours the coding of the runs between those two (at most six pixels, so at most six bytes),
-// with the count bytes in place and masks of the bytes that take the ink or the paper value.
-struct CellRuns {
-    std::uint64_t counts = 0;
-    std::uint64_t ink = 0;
-    std::uint64_t paper = 0;
-    std::uint8_t first = 0;
-    std::uint8_t last = 0;
-    std::uint8_t middle_bytes = 0;
-};
-
-constexpr std::array<CellRuns, 256> cell_runs() {
-    std::array<CellRuns, 256> table{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        auto set = [bits](unsigned pixel) { return ((bits >> (7 - pixel)) & 1) != 0; };
-        CellRuns& runs = table[bits];
-        unsigned pixel = 0;
-        unsigned byte = 0;
-        while (pixel < 8) {
-            unsigned length = 1;
-            while (pixel + length < 8 && set(pixel + length) == set(pixel))
-                ++length;
-            if (pixel == 0) {
-                runs.first = static_cast<std::uint8_t>(length);
-            } else if (pixel + length == 8) {
-                runs.last = static_cast<std::uint8_t>(length);
-            } else {
-                if (length > 1)
-                    runs.counts |= std::uint64_t{RUN_MARK | length} << (8 * byte++);
-                (set(pixel) ? runs.ink : runs.paper) |= std::uint64_t{0xFF} << (8 * byte++);
-            }
-            pixel += length;
-        }
-        runs.middle_bytes = static_cast<std::uint8_t>(byte);
-    }
-    return table;
-}
-inline constexpr std::array<CellRuns, 256> CELL_RUNS = cell_runs();
-
-// Codes the rows of a screen straight from its bytes, a cell at a time: a run is carried from
-// cell to cell while it goes on, and the runs inside a cell of both colours come from CELL_RUNS.
-// The values are colour indices, all below 0xC0, so that a single pixel needs no count.
-class ScreenRowCoder {
-public:
-    ScreenRowCoder(const screen::ScreenImage& screen, bool bw, bool inverse)
-        : screen_(screen), bw_(bw), inverse_(inverse) {}
-
-    std::uint8_t* operator()(int y, std::uint8_t* out) {
-        screen::find_cell_colours(screen_, y, bw_, inverse_, false, colours_);
-        const std::uint8_t* const bitmap = screen_.data() + screen::bitmap_row_offset(y);
-        // The run under way: its value, and its length so far (which may pass 63). It starts as
-        // the first pixel's, with no length.
-        std::uint8_t value = first_pixel(screen::cell_pixels(colours_, 0, bitmap[0]));
-        std::size_t length = 0;
-        for (std::size_t column = 0; column < 32; ++column) {
-            const std::uint8_t bits = bitmap[column];
-            const std::uint64_t eight = screen::cell_pixels(colours_, column, bits);
-            if (const std::uint8_t first = first_pixel(eight); first != value) {
-                out = put_run(out, value, length);
-                value = first;
-                length = 0;
-            }
-            if (eight == std::rotr(eight, 8)) {
-                length += 8;  // One run over the cell, which may go on into the next.
-                continue;
-            }
-            const CellRuns& runs = CELL_RUNS[bits];
-            out = put_run(out, value, length + runs.first);
-            const std::uint64_t paper = colours_.paper[column];
-            const std::uint64_t middle = runs.counts |
-                                         (runs.ink & (paper ^ colours_.ink_flip[column])) |
-                                         (runs.paper & paper);
-            std::memcpy(out, &middle, sizeof middle);
-            out += runs.middle_bytes;
-            value = last_pixel(eight);
-            length = runs.last;
-        }
-        return put_run(out, value, length);
-    }
-
-private:
-    static std::uint8_t first_pixel(std::uint64_t eight) {
-        return static_cast<std::uint8_t>(std::endian::native == std::endian::little ? eight
-                                                                                    : eight >> 56);
-    }
-    static std::uint8_t last_pixel(std::uint64_t eight) {
-        return static_cast<std::uint8_t>(std::endian::native == std::endian::little ? eight >> 56
-                                                                                    : eight);
-    }
-    static std::uint8_t* put_run(std::uint8_t* out, std::uint8_t value, std::size_t length) {
-        for (; length > LONGEST_RUN; length -= LONGEST_RUN) {
-            *out++ = RUN_MARK | LONGEST_RUN;
-            *out++ = value;
-        }
-        if (length > 1)
-            *out++ = static_cast<std::uint8_t>(RUN_MARK | length);
-        *out++ = value;
-        return out;
-    }
-
-    const screen::ScreenImage& screen_;
-    bool bw_;
-    bool inverse_;
-    screen::CellColours colours_;
-};
-
 // Writes the file of size.height rows of size.width pixels, one row at a time, so that a screen
 // need not be rendered whole first: code_row(y, out) writes the coding of row y at out (at most
 // two bytes a pixel, and it may store up to eight bytes past its end) and returns its end.
@@ -392,30 +283,27 @@ std::vector<std::uint8_t> encode_file(screen::PictureSize size, CodeRow code_row
     return file;
 }
 
-// The file of the rows that rows(y) gives, each coded pixel by pixel.
-template <typename Rows>
-std::vector<std::uint8_t> encode_rows(const Rows& rows, screen::PictureSize size) {
-    return encode_file(size, [&rows, size](int y, std::uint8_t* out) {
-        return encode_row(rows(y).data(), static_cast<std::size_t>(size.width), out);
-    });
-}
-
 }  // namespace
 
-std::vector<std::uint8_t> encode_pcx(std::span<const std::uint8_t> pixels) {
-    base::require(pixels.size() == screen::SCREEN_PIXELS);
-    return encode_rows(screen::PixelRows{pixels}, {});
+std::vector<std::uint8_t> encode_pcx(const screen::PictureRows& rows, screen::PictureSize size) {
+    return encode_file(size, [&rows, size](int y, std::uint8_t* out) {
+        const std::span<const std::uint8_t> row = rows(y);
+        base::require(row.size() == static_cast<std::size_t>(size.width));
+        return encode_row(row.data(), row.size(), out);
+    });
 }
 
 std::vector<std::uint8_t> write_pcx_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
+                                           const screen::Options& options) {
     // A PCX file holds one picture: the driver refuses --flash before this is reached.
-    base::require(size == screen::written_size(options) && !options.flash);
-    if (options.scale == 1 && !options.border)
-        return encode_file(size, ScreenRowCoder(screen, options.bw, options.inverse));
-    return encode_rows(screen::WrittenRows(screen, border_colour, options, false), size);
+    base::require(!options.flash);
+    const screen::PictureSize size = screen::written_size(options);
+    const screen::WrittenRows rows(screen, border_colour, options, false);
+    return encode_file(size, [&rows](int y, std::uint8_t* out) {
+        const std::span<const std::uint8_t> row = rows(y);
+        return encode_row(row.data(), row.size(), out);
+    });
 }
 
 }  // namespace mirva::pictures

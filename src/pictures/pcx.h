@@ -12,6 +12,7 @@
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
+#include "screen/written_rows.h"
 
 namespace mirva::pictures {
 
@@ -43,17 +44,15 @@ void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout, std::span<st
 screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& picture_palette,
                                  screen::PictureLimit limit = screen::SCREEN_LIMIT);
 
-/// Takes 256x192 pixels of spectrum_palette indices; returns the bytes of a PCX file of them,
-/// run-length coded without runs across lines, with the Spectrum colours (any byte is a valid
-/// pixel: entries from 16 up are black). Fails with "Error interno" for any other number of
-/// pixels.
-std::vector<std::uint8_t> encode_pcx(std::span<const std::uint8_t> pixels);
+/// Takes the rows of a picture of the size, any byte a pixel; returns the bytes of a PCX file of
+/// it, run-length coded without runs across lines, with the Spectrum colours (entries from 16 up
+/// are black). Fails with "Error interno" for a row of another width.
+std::vector<std::uint8_t> encode_pcx(const screen::PictureRows& rows, screen::PictureSize size);
 
-/// Takes a screen, its border colour, the options and the picture's size (written_size of the
-/// options); returns the bytes of a PCX file of the screen in the 16 Spectrum colours.
+/// Takes a screen, its border colour and the options; returns the bytes of a PCX file of the screen
+/// in the 16 Spectrum colours.
 std::vector<std::uint8_t> write_pcx_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size);
+                                           const screen::Options& options);
 
 }  // namespace mirva::pictures

@@ -85,7 +85,7 @@ std::vector<std::uint8_t> write_png_thumbnail(const screen::ScreenImage& screen,
     const screen::PictureSize whole_size = screen::written_size(whole);
     if (size.width >= whole_size.width) {
         const screen::Options scaled = bordered(options, size.width / whole_size.width);
-        return write_png_screen(screen, border_colour, scaled, screen::written_size(scaled));
+        return write_png_screen(screen, border_colour, scaled);
     }
     // The Spectrum colours as the indexed pictures store them, averaged row by row.
     constexpr auto colours = spectrum_colour_bytes();

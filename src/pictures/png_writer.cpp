@@ -14,7 +14,7 @@
 #include "pictures/file_palette.h"
 #include "pictures/png_chunks.h"
 #include "pictures/png_deflate.h"
-#include "screen/render.h"
+#include "screen/colour_model.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -75,9 +75,8 @@ std::uint8_t highest_index(const screen::ScreenImage& screen, std::uint8_t borde
     unsigned highest = options.border ? border_colour & 0x07u : 0u;
     for (std::size_t cell = 0; cell < screen::ATTRIBUTE_BYTES; ++cell) {
         const std::uint8_t attribute = screen[screen::BITMAP_BYTES + cell];  // F B PPP III.
-        const unsigned bright = options.bw || (attribute & 0x40) ? 8 : 0;
-        unsigned ink = options.bw ? 7 : attribute & 0x07u;
-        unsigned paper = options.bw ? 0 : (attribute >> 3) & 0x07u;
+        const screen::InkPaper colours =
+            screen::cell_ink_paper(attribute, options.bw, options.inverse, false);
         bool any_set = false;
         bool any_clear = false;
         const int row = static_cast<int>(cell / 32) * 8;
@@ -89,9 +88,9 @@ std::uint8_t highest_index(const screen::ScreenImage& screen, std::uint8_t borde
         if (animated && (attribute & 0x80))
             any_set = any_clear = true;
         if (any_set)
-            highest = std::max(highest, ink + bright);
+            highest = std::max<unsigned>(highest, colours.ink);
         if (any_clear)
-            highest = std::max(highest, paper + bright);
+            highest = std::max<unsigned>(highest, colours.paper);
     }
     return static_cast<std::uint8_t>(highest);
 }
@@ -194,9 +193,8 @@ void append_idat(std::vector<std::uint8_t>& file, const Rows& rows, screen::Pict
 
 std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
                                            std::uint8_t border_colour,
-                                           const screen::Options& options,
-                                           screen::PictureSize size) {
-    base::require(size == screen::written_size(options));
+                                           const screen::Options& options) {
+    const screen::PictureSize size = screen::written_size(options);
     const bool animated = options.flash && screen::has_visible_flash(screen, options);
     const std::uint8_t highest = highest_index(screen, border_colour, options, animated);
     const int depth = bit_depth_for(highest);
@@ -219,12 +217,8 @@ std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
 
     Compressor compressor;
     if (!animated) {
-        if (scale == 1 && !options.border)
-            append_idat(file, screen::RenderedRows{screen, options.bw, options.inverse}, size,
-                        scale, depth, compressor);
-        else
-            append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size,
-                        scale, depth, compressor);
+        append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size, scale,
+                    depth, compressor);
     } else {
         // Two frames shown for ever; the default image, phase 0, is the first of them.
         chunk = start_chunk(file, "acTL");

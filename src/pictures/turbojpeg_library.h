@@ -6,6 +6,8 @@
 // it.
 #include <turbojpeg.h>
 
+#include "base/shared_library.h"
+
 namespace mirva::pictures {
 
 /// The file name of the JPEG library opened at run time.
@@ -13,19 +15,21 @@ inline constexpr const char* TURBOJPEG_LIBRARY_NAME = "libturbojpeg.so.0";
 
 /// The TurboJPEG functions the JPEG reader uses, found in the library at run time.
 struct TurboJpegLibrary {
-    decltype(&tjInitDecompress) init_decompress = nullptr;
-    decltype(&tjDestroy) destroy = nullptr;
-    decltype(&tjDecompressHeader3) decompress_header = nullptr;
-    decltype(&tjDecompress2) decompress = nullptr;
-    decltype(&tjGetErrorCode) error_code = nullptr;
+    /// Opens the library of that name and finds the functions; fails with "No se encuentra la
+    /// biblioteca %s" and the name when the library or one of them is missing.
+    explicit TurboJpegLibrary(const char* name = TURBOJPEG_LIBRARY_NAME) : library(name) {}
+
+    base::SharedLibrary library;
+    base::LibraryFunction<decltype(&tjInitDecompress)> init_decompress{library, "tjInitDecompress"};
+    base::LibraryFunction<decltype(&tjDestroy)> destroy{library, "tjDestroy"};
+    base::LibraryFunction<decltype(&tjDecompressHeader3)> decompress_header{library,
+                                                                            "tjDecompressHeader3"};
+    base::LibraryFunction<decltype(&tjDecompress2)> decompress{library, "tjDecompress2"};
+    base::LibraryFunction<decltype(&tjGetErrorCode)> error_code{library, "tjGetErrorCode"};
 };
 
-/// Opens the library of that name and finds the functions; fails with "No se encuentra la
-/// biblioteca %s" and the name when the library or one of them is missing.
-TurboJpegLibrary load_turbojpeg(const char* name);
-
 /// Returns the functions of TURBOJPEG_LIBRARY_NAME, opening it on first use; fails as
-/// load_turbojpeg.
+/// TurboJpegLibrary.
 const TurboJpegLibrary& turbojpeg_library();
 
 }  // namespace mirva::pictures

@@ -20,12 +20,6 @@ inline constexpr int MAX_THUMBNAIL_SIDE = 4096;
 /// picture.
 enum class Dither : std::uint8_t { none, floyd, atkinson, ordered };
 
-/// Which viewer shows a source when there is no destination.
-enum class Viewer : std::uint8_t {
-    automatic,  // A window or the console's screen where one opens, else the terminal.
-    terminal,   // --terminal: the terminal, even where a window would open.
-};
-
 /// How a picture made from a screen, or a screen made from a picture, is to look: everything the
 /// command line can ask of a conversion or a viewer, parsed once and passed down unchanged.
 struct Options {
@@ -38,8 +32,6 @@ struct Options {
     Dither dither = Dither::none;  // --dither=MODE, for a picture written as a screen.
     bool load = false;  // --load: a tape is loaded on a Spectrum even when it has a screen block.
     int thumbnail = 0;  // --thumbnail=SIZE: a PNG of at most SIZE a side, with border; 0: none.
-
-    Viewer viewer = Viewer::automatic;
 };
 
 /// The size in pixels of a picture written from a screen.

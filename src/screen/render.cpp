@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+
+#include "screen/colour_model.h"
 
 namespace mirva::screen {
 
@@ -28,22 +29,12 @@ constexpr std::array<std::array<AttributeColours, 256>, 8> attribute_colours() {
         const bool inverse = (setting & 2) != 0;
         const bool flash_phase = (setting & 4) != 0;
         for (unsigned attribute = 0; attribute < 256; ++attribute) {
-            unsigned ink = attribute & 0x07;           // F B PPP III: ink bits.
-            unsigned paper = (attribute >> 3) & 0x07;  // Paper bits.
-            // With -b every cell is white ink on black paper, bright.
-            const unsigned bright = bw || (attribute & 0x40) ? 8 : 0;
-            if (bw) {
-                ink = 7;
-                paper = 0;
-            }
-            if (inverse)
-                std::swap(ink, paper);
-            if ((attribute & 0x80) && flash_phase)
-                std::swap(ink, paper);
+            const InkPaper cell =
+                cell_ink_paper(static_cast<std::uint8_t>(attribute), bw, inverse, flash_phase);
             // Ink and paper share the bright offset, so the bits between them are those of
             // ink ^ paper.
-            table[setting][attribute] = {static_cast<std::uint8_t>(paper + bright),
-                                         static_cast<std::uint8_t>(ink ^ paper)};
+            table[setting][attribute] = {cell.paper,
+                                         static_cast<std::uint8_t>(cell.ink ^ cell.paper)};
         }
     }
     return table;
@@ -78,13 +69,6 @@ void render_row_in(const ScreenImage& screen, int y, const CellColours& colours,
         const std::uint64_t eight = cell_pixels(colours, column, screen[bitmap + column]);
         std::memcpy(out.subspan(column * 8, 8).data(), &eight, sizeof eight);
     }
-}
-
-void render_row(const ScreenImage& screen, int y, bool bw, bool inverse, bool flash_phase,
-                std::span<std::uint8_t, SCREEN_WIDTH> out) {
-    CellColours colours;
-    find_cell_colours(screen, y, bw, inverse, flash_phase, colours);
-    render_row_in(screen, y, colours, out);
 }
 
 Picture render_screen(const ScreenImage& screen, bool bw, bool inverse, bool flash_phase) {

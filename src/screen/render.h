@@ -14,11 +14,6 @@ namespace mirva::screen {
 /// spectrum_palette indices (phase 1 swaps ink and paper in flashing cells).
 Picture render_screen(const ScreenImage& screen, bool bw, bool inverse, bool flash_phase);
 
-/// Writes pixel row y (0..191) of render_screen's picture into out, for writers that take a
-/// screen one row at a time instead of holding its whole picture.
-void render_row(const ScreenImage& screen, int y, bool bw, bool inverse, bool flash_phase,
-                std::span<std::uint8_t, SCREEN_WIDTH> out);
-
 /// The colours of the 32 cells of one character row (eight pixel rows) under -b, -i and a flash
 /// phase, as eight pixels at a time: the paper's index in every byte, and the bits that turn it
 /// into the ink's.
@@ -56,28 +51,5 @@ void find_cell_colours(const ScreenImage& screen, int y, bool bw, bool inverse, 
 /// Writes pixel row y of the screen into out in the colours of its character row.
 void render_row_in(const ScreenImage& screen, int y, const CellColours& colours,
                    std::span<std::uint8_t, SCREEN_WIDTH> out);
-
-/// The rows of 256x192 pixels held in memory, for writers that take a picture row by row.
-struct PixelRows {
-    std::span<const std::uint8_t> pixels;  // 49152 bytes.
-    std::span<const std::uint8_t, SCREEN_WIDTH> operator()(int y) const {
-        return pixels.subspan(static_cast<std::size_t>(y) * SCREEN_WIDTH).first<SCREEN_WIDTH>();
-    }
-};
-
-/// The rows of a screen in flash phase 0, rendered one at a time as they are asked for, so that
-/// a writer never holds the whole picture.
-struct RenderedRows {
-    const ScreenImage& screen;
-    bool bw;
-    bool inverse;
-    mutable std::array<std::uint8_t, SCREEN_WIDTH> row{};
-    mutable CellColours colours{};
-    std::span<const std::uint8_t, SCREEN_WIDTH> operator()(int y) const {
-        find_cell_colours(screen, y, bw, inverse, false, colours);  // Flashing cells as stored.
-        render_row_in(screen, y, colours, row);
-        return row;
-    }
-};
 
 }  // namespace mirva::screen

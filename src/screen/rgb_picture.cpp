@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "screen/colour_model.h"
+
 namespace mirva::screen {
 
 namespace {
@@ -66,18 +68,12 @@ RgbPicture centre_rgb_picture(RgbPicture picture) {
 }
 
 void apply_rgb_options(RgbPicture& picture, const Options& options) {
-    auto apply = [&](std::uint8_t* colour) {
-        if (options.bw) {
-            auto grey = static_cast<std::uint8_t>((colour[0] + colour[1] + colour[2]) / 3);
-            std::fill_n(colour, 3, grey);
-        }
-        if (options.inverse) {
-            for (int c = 0; c < 3; ++c)
-                colour[c] = static_cast<std::uint8_t>(255 - colour[c]);
-        }
-    };
     if (!options.bw && !options.inverse)
         return;
+    auto apply = [&options](std::uint8_t* colour) {
+        const auto applied = apply_colour_options({colour[0], colour[1], colour[2]}, options, 255);
+        std::copy(applied.begin(), applied.end(), colour);
+    };
     for (std::size_t at = 0; at + 3 <= picture.rgb.size(); at += 3)
         apply(&picture.rgb[at]);
     apply(picture.margin.data());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "screen/colour_model.h"
 
 namespace mirva::screen {
 
@@ -64,12 +65,9 @@ std::span<const std::uint8_t> WrittenRows::operator()(int y) const {
 
 bool has_visible_flash(const ScreenImage& screen, const Options& options) {
     for (std::size_t cell = 0; cell < ATTRIBUTE_BYTES; ++cell) {
-        const std::uint8_t attribute = screen[BITMAP_BYTES + cell];  // F B PPP III.
-        if ((attribute & 0x80) == 0)
-            continue;
-        // With -b every ink is white and every paper black; -i swaps them, which changes no
-        // difference.
-        if (options.bw || (attribute & 0x07) != ((attribute >> 3) & 0x07))
+        const std::uint8_t attribute = screen[BITMAP_BYTES + cell];
+        if (cell_ink_paper(attribute, options.bw, options.inverse, false) !=
+            cell_ink_paper(attribute, options.bw, options.inverse, true))
             return true;
     }
     return false;

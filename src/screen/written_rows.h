@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "screen/screen_image.h"
 
 namespace mirva::screen {
+
+/// The rows of a picture for a writer that takes one row at a time: row y (0 <= y < height) of
+/// the picture's width spectrum_palette indices, valid until the next row is asked for.
+using PictureRows = std::function<std::span<const std::uint8_t>(int y)>;
 
 /// The rows of the picture written from a screen under the options, in one flash phase: the
 /// screen rendered with -b and -i, the border around it with --border, every pixel N x N with

@@ -220,10 +220,5 @@ TEST(ClassifyArgument, RefusesArgumentsLongerThan254Bytes) {
     EXPECT_FAILURE(classify_argument(std::string(255, 'a')), "Parametros demasiado largos");
 }
 
-TEST(UpcaseAscii, ChangesOnlyLowerCaseAsciiLetters) {
-    std::string text = "az AZ 09 .~ \x80\xE9\xFF";
-    EXPECT_EQ(upcase_ascii(text), "AZ AZ 09 .~ \x80\xE9\xFF");
-}
-
 }  // namespace
 }  // namespace mirva::cli

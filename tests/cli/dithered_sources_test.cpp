@@ -70,7 +70,7 @@ private:
 // The first frame a viewer shows for the arguments.
 std::vector<std::uint8_t> first_frame_shown(const std::vector<std::string>& arguments) {
     std::vector<std::uint8_t> frame;
-    auto open = [&](const screen::Options&) -> std::unique_ptr<display::Display> {
+    auto open = [&](cli::Viewer) -> std::unique_ptr<display::Display> {
         return std::make_unique<FirstFrame>(frame);
     };
     EXPECT_EQ(cli::run(arguments, open), 0);

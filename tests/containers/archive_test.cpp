@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "containers/gzip.h"
+#include "containers/zip.h"
 #include "support/archive_files.h"
 #include "support/expect_failure.h"
 #include "support/test_card.h"

@@ -24,7 +24,7 @@ struct Layout {
 };
 
 TEST(ReadFixedOffsetScreen, TakesScreenAndBorderAtTheKindsOffsets) {
-    for (Layout layout : {Layout{SCR_LAYOUT, 0, 0}, Layout{SP_LAYOUT, 38, 34},
+    for (Layout layout : {Layout{{0, std::nullopt}, 0, 0}, Layout{SP_LAYOUT, 38, 34},
                           Layout{SNA_LAYOUT, 27, 26}, Layout{SIT_LAYOUT, 16412, 27}}) {
         auto bytes = numbered(layout.screen + 6912);
         base::MemorySource source(bytes);

@@ -66,7 +66,7 @@ TEST_F(Gif, SnapshotScreenIsWrittenAsGif) {
     put("x.sna", make_sna(card, 5));
     expect_success(mirva({"x.sna", "x.gif"}));
     auto file = read_file(dir / "x.gif");
-    EXPECT_EQ(file, pictures::write_gif_screen(card, 0, {}, {}));
+    EXPECT_EQ(file, pictures::write_gif_screen(card, 0, {}));
     // It reads back as the rendered screen with the Spectrum colours.
     screen::Palette palette{};
     base::MemorySource source(file);
@@ -81,7 +81,7 @@ TEST_F(Gif, Z80SnapshotScreenIsWrittenAsGif) {
     auto random = make_random_screen(21);
     put("game.z80", make_z80_v1(memory_48k(random), 0x20 | (3 << 1)));
     expect_success(mirva({"game.z80", "game.gif"}));
-    EXPECT_EQ(read_file(dir / "game.gif"), pictures::write_gif_screen(random, 0, {}, {}));
+    EXPECT_EQ(read_file(dir / "game.gif"), pictures::write_gif_screen(random, 0, {}));
 }
 
 TEST_F(Gif, ScreenFileWithOptionsIsRenderedAccordingly) {
@@ -90,13 +90,13 @@ TEST_F(Gif, ScreenFileWithOptionsIsRenderedAccordingly) {
     expect_success(mirva({"-b", "x.scr", "bw.gif"}));
     expect_success(mirva({"x.scr", "-I", "inverse.gif"}));
     expect_success(mirva({"-i", "-B", "x.scr", "both.gif"}));
-    EXPECT_EQ(read_file(dir / "plain.gif"), pictures::write_gif_screen(card, 0, {}, {}));
+    EXPECT_EQ(read_file(dir / "plain.gif"), pictures::write_gif_screen(card, 0, {}));
     EXPECT_EQ(read_file(dir / "bw.gif"),
-              pictures::write_gif_screen(card, 0, {.bw = true, .inverse = false}, {}));
+              pictures::write_gif_screen(card, 0, {.bw = true, .inverse = false}));
     EXPECT_EQ(read_file(dir / "inverse.gif"),
-              pictures::write_gif_screen(card, 0, {.bw = false, .inverse = true}, {}));
+              pictures::write_gif_screen(card, 0, {.bw = false, .inverse = true}));
     EXPECT_EQ(read_file(dir / "both.gif"),
-              pictures::write_gif_screen(card, 0, {.bw = true, .inverse = true}, {}));
+              pictures::write_gif_screen(card, 0, {.bw = true, .inverse = true}));
     EXPECT_NE(read_file(dir / "bw.gif"), read_file(dir / "plain.gif"));
     EXPECT_NE(read_file(dir / "both.gif"), read_file(dir / "bw.gif"));
 

@@ -95,7 +95,7 @@ TEST_F(Pcx, EveryScreenSourceBecomesTheSamePicture) {
         std::string destination = source.substr(5) + ".PCX";
         expect_success(mirva({"-b", source, destination}));
         EXPECT_EQ(get(destination),
-                  pictures::write_pcx_screen(card, 0, {.bw = true, .inverse = false}, {}))
+                  pictures::write_pcx_screen(card, 0, {.bw = true, .inverse = false}))
             << source;
     }
     put("blank.scr", Bytes(6912, 0));

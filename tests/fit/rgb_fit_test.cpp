@@ -8,8 +8,8 @@
 #include "fit/area_scaler.h"
 #include "fit/dither.h"
 #include "fit/fit.h"
+#include "screen/colour_model.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
 #include "screen/rgb_picture.h"
 
 namespace mirva::fit {

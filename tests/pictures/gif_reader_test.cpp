@@ -239,7 +239,7 @@ TEST(ReadGifPicture, TakesInterlacedRowsInPassOrder) {
 
 TEST(ReadGifPicture, ReadsBackWhatTheWriterWrote) {
     for (auto screen : {testing::make_test_card(), testing::make_random_screen(7)}) {
-        auto file = write_gif_screen(screen, 0, {}, {});
+        auto file = write_gif_screen(screen, 0, {});
         screen::Palette palette{};
         base::MemorySource source(file);
         auto picture = read_gif_picture(source, palette);

@@ -8,6 +8,7 @@
 #include "pictures/lzw.h"
 #include "screen/render.h"
 #include "support/expect_failure.h"
+#include "support/pixel_encoders.h"
 #include "support/test_card.h"
 
 namespace mirva::pictures {
@@ -97,7 +98,7 @@ Bytes random_pixels(std::uint32_t seed, int colours, int run_bits = 0) {
 }
 
 TEST(EncodeGif, AllZeroScreenGivesThe380ByteFile) {
-    auto file = write_gif_screen(screen::ScreenImage{}, 0, {}, {});
+    auto file = write_gif_screen(screen::ScreenImage{}, 0, {});
     ASSERT_EQ(file.size(), 380u);
     const Bytes start{'G', 'I', 'F', '8', '7', 'a', 0x00, 0x01, 0xC0, 0x00, 0xB3, 0x00, 0x00};
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), start);
@@ -118,8 +119,7 @@ TEST(EncodeGif, ColourTableHoldsTheSpectrumColoursShiftedLeft) {
                       0x00, 0xC8, 0x00, 0x00, 0xC8, 0xC8, 0xC8, 0xC8, 0x00, 0xC8, 0xC8, 0xC8,
                       0x00, 0x00, 0x00, 0x00, 0x00, 0xFC, 0xFC, 0x00, 0x00, 0xFC, 0x00, 0xFC,
                       0x00, 0xFC, 0x00, 0x00, 0xFC, 0xFC, 0xFC, 0xFC, 0x00, 0xFC, 0xFC, 0xFC};
-    auto file =
-        write_gif_screen(testing::make_random_screen(3), 0, {.bw = true, .inverse = true}, {});
+    auto file = write_gif_screen(testing::make_random_screen(3), 0, {.bw = true, .inverse = true});
     EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 61), table);
     EXPECT_EQ(file[73] & 0x1F, 0x10);  // The clear code 16 in 5 bits comes first.
     EXPECT_EQ(file.back(), 0x3B);      // The trailer.
@@ -134,7 +134,7 @@ TEST(EncodeGif, SubBlocksAreFullExceptTheLast) {
             Bytes pixels(49152, 0);
             for (std::size_t i = 0; i < k; ++i)
                 pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 16) % 16);
-            auto file = encode_gif(pixels);
+            auto file = testing::encode_gif_pixels(pixels);
             auto stream = code_stream(file);
             if (stream.size() != wanted)
                 continue;
@@ -154,7 +154,7 @@ TEST(EncodeGif, SubBlocksAreFullExceptTheLast) {
 
 TEST(EncodeGif, FullTableIsFollowedByAClearCodeIn12Bits) {
     auto pixels = random_pixels(12345, 16);
-    auto file = encode_gif(pixels);
+    auto file = testing::encode_gif_pixels(pixels);
     auto codes = trace_codes(code_stream(file));
     int resets = 0;
     for (std::size_t i = 1; i < codes.size(); ++i) {
@@ -172,7 +172,7 @@ TEST(EncodeGif, FullTableIsFollowedByAClearCodeIn12Bits) {
     EXPECT_EQ(decode_written(file), pixels);
 }
 
-TEST(EncodeGif, DirectIndexWritesTheBytesOfThePlainScan) {
+TEST(EncodeGif, WritesTheCodesOfThePlainestEncoder) {
     std::vector<Bytes> inputs;
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         auto screen = testing::make_random_screen(seed);
@@ -200,8 +200,8 @@ TEST(EncodeGif, DirectIndexWritesTheBytesOfThePlainScan) {
     }
     int with_resets = 0;
     for (std::size_t n = 0; n < inputs.size(); ++n) {
-        auto direct = encode_gif(inputs[n]);
-        EXPECT_EQ(direct, encode_gif_by_scan(inputs[n])) << "input " << n;
+        auto direct = testing::encode_gif_pixels(inputs[n]);
+        EXPECT_EQ(code_stream(direct), testing::plain_lzw_stream(inputs[n])) << "input " << n;
         EXPECT_EQ(decode_written(direct), inputs[n]) << "input " << n;
         auto codes = trace_codes(code_stream(direct));
         std::size_t clears = 0;
@@ -217,7 +217,7 @@ TEST(EncodeGif, StreamsLongerThanAnyScreenGivesFitTheCodeBuffer) {
     // can hold, to about 30,000.
     for (std::uint32_t seed : {99u, 100u, 101u}) {
         auto pixels = random_pixels(seed, 16);
-        auto file = encode_gif(pixels);
+        auto file = testing::encode_gif_pixels(pixels);
         EXPECT_GT(file.size(), 29000u);
         EXPECT_EQ(decode_written(file), pixels);
     }
@@ -230,42 +230,39 @@ TEST(WriteGifScreen, WritesTheFileOfTheRenderedPicture) {
         for (int options = 0; options < 4; ++options) {
             const bool bw = options & 1;
             const bool inverse = options & 2;
-            EXPECT_EQ(write_gif_screen(screen, 0, {.bw = bw, .inverse = inverse}, {}),
-                      encode_gif(rendered_pixels(screen, bw, inverse)))
+            EXPECT_EQ(write_gif_screen(screen, 0, {.bw = bw, .inverse = inverse}),
+                      testing::encode_gif_pixels(rendered_pixels(screen, bw, inverse)))
                 << options;
         }
     }
 }
 
 // A pixel outside the 16 colours would index past the dictionary's rows; it is refused on entry
-// in every build, as is a buffer that is not one screen.
+// in every build, as is a row of another width than the picture's.
 TEST(EncodeGif, RefusesPixelsOutOfRange) {
     auto pixels = random_pixels(7, 16);
     for (std::uint8_t bad : {16, 17, 200, 255}) {
         for (std::size_t at : {0ul, 1ul, 30000ul, 49151ul}) {
             auto wrong = pixels;
             wrong[at] = bad;
-            EXPECT_FAILURE(encode_gif(wrong), base::MSG_INTERNAL);
-            EXPECT_FAILURE(encode_gif_by_scan(wrong), base::MSG_INTERNAL);
+            EXPECT_FAILURE(testing::encode_gif_pixels(wrong), base::MSG_INTERNAL);
         }
     }
-    EXPECT_FAILURE(encode_gif(Bytes(49151, 0)), base::MSG_INTERNAL);
-    EXPECT_FAILURE(encode_gif(Bytes(64000, 0)), base::MSG_INTERNAL);
+    const Bytes short_row(255, 0);
+    EXPECT_FAILURE(encode_gif([&short_row](int) { return std::span(short_row); }, {}),
+                   base::MSG_INTERNAL);
 }
 
-// Without a flashing cell --flash changes nothing; a size other than the options give is our
-// bug. (Scaled, bordered and animated files are checked pixel by pixel and frame by frame with
-// Pillow, end to end.)
+// Without a flashing cell --flash changes nothing. (Scaled, bordered and animated files are checked
+// pixel by pixel and frame by frame with Pillow, end to end.)
 TEST(WriteGifScreen, FlashWithoutAFlashingCellIsTheStillPicture) {
     auto steady = testing::make_test_card();
     for (std::size_t i = 0; i < 768; ++i)
         steady[screen::BITMAP_BYTES + i] &= 0x7F;
-    EXPECT_EQ(write_gif_screen(steady, 0, {.flash = true}, {}),
-              write_gif_screen(steady, 0, {}, {}));
+    EXPECT_EQ(write_gif_screen(steady, 0, {.flash = true}), write_gif_screen(steady, 0, {}));
     const auto card = testing::make_test_card();
-    const auto animated = write_gif_screen(card, 0, {.flash = true}, {});
+    const auto animated = write_gif_screen(card, 0, {.flash = true});
     EXPECT_EQ(Bytes(animated.begin(), animated.begin() + 6), (Bytes{'G', 'I', 'F', '8', '9', 'a'}));
-    EXPECT_FAILURE(write_gif_screen(card, 0, {.scale = 2}, {}), base::MSG_INTERNAL);
 }
 
 TEST(PutCode, MergesLeastSignificantBitFirst) {

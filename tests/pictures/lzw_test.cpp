@@ -59,22 +59,6 @@ TEST(ExpandCode, LoopOfPrefixesIsCutAtTheStackSize) {
     EXPECT_EQ(string_of(table), (std::vector<std::uint8_t>{0}));
 }
 
-TEST(FindEntry, ScansOnlyTheGivenRangeAboveThePrefix) {
-    LzwTable table;
-    reset_lzw_table(table, 4);
-    table.entries[18] = {5, 9};
-    table.entries[30] = {20, 9};
-    EXPECT_EQ(find_entry(table, NO_PREFIX, 7, 18, 17), 7);
-    EXPECT_EQ(find_entry(table, 5, 9, 18, 30), 18);
-    EXPECT_EQ(find_entry(table, 5, 9, 19, 30), -1);
-    EXPECT_EQ(find_entry(table, 20, 9, 18, 30), 30);
-    EXPECT_EQ(find_entry(table, 20, 9, 18, 29), -1);  // Entries from next up are not searched.
-    EXPECT_EQ(find_entry(table, 5, 8, 18, 30), -1);
-    // The scan starts above the prefix: an entry at or below it cannot extend it.
-    table.entries[25] = {26, 4};
-    EXPECT_EQ(find_entry(table, 26, 4, 18, 30), -1);
-}
-
 TEST(DecodeLzw, TwoColourRootsUseClearFourAndThreeBitCodes) {
     CodeWriter codes;
     codes.put(4, 3);  // Clear.

@@ -8,6 +8,7 @@
 
 #include "screen/render.h"
 #include "support/expect_failure.h"
+#include "support/pixel_encoders.h"
 #include "support/test_card.h"
 #include "support/virtual_source.h"
 
@@ -80,7 +81,7 @@ Bytes header_of(const Bytes& file) {
 
 TEST(WritePcxScreen, AllZeroScreenGivesTheShortestFile) {
     screen::ScreenImage zero{};
-    Bytes file = write_pcx_screen(zero, 0, {}, {});
+    Bytes file = write_pcx_screen(zero, 0, {});
     ASSERT_EQ(file.size(), 2817u);
     Bytes header{0x0A, 0x05, 0x01, 0x08, 0, 0, 0, 0, 0xFF, 0x00, 0xBF, 0x00, 0x00, 0x01, 0xC0, 0};
     for (const auto& colour : screen::spectrum_palette)
@@ -108,8 +109,8 @@ TEST(WritePcxScreen, WritesTheFileOfTheRenderedPicture) {
             const bool bw = options & 1;
             const bool inverse = options & 2;
             screen::Picture picture = screen::render_screen(screen, bw, inverse, false);
-            EXPECT_EQ(write_pcx_screen(screen, 0, {.bw = bw, .inverse = inverse}, {}),
-                      encode_pcx(std::span(picture.pixels).first(49152)))
+            EXPECT_EQ(write_pcx_screen(screen, 0, {.bw = bw, .inverse = inverse}),
+                      testing::encode_pcx_pixels(std::span(picture.pixels).first(49152)))
                 << options;
         }
     }
@@ -120,7 +121,7 @@ TEST(EncodePcx, RunsEndAtTheEndOfALineAndAtSixtyThreePixels) {
     std::iota(pixels.begin(), pixels.begin() + 256, 0);  // Line 0: 0..255, all different.
     std::fill(pixels.begin() + 256, pixels.begin() + 512, 5);
     std::fill(pixels.begin() + 512, pixels.begin() + 512 + 64, 5);  // Line 2 starts with 64.
-    Bytes file = encode_pcx(pixels);
+    Bytes file = testing::encode_pcx_pixels(pixels);
 
     Bytes first;  // Values below 0xC0 stand alone; the others need a count of 1.
     for (int value = 0; value < 256; ++value) {
@@ -168,7 +169,7 @@ TEST(EncodePcx, CodesRunsOfEveryLengthAndPlace) {
             x += run;
         }
     }
-    const Bytes file = encode_pcx(pixels);
+    const Bytes file = testing::encode_pcx_pixels(pixels);
     ASSERT_EQ(file.size(), 128 + expected.size() + 769);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 128));
 }
@@ -180,7 +181,7 @@ TEST(ReadPcxPicture, ReadsBackWhatItWrites) {
             screen::Palette palette{};
             palette.fill({9, 9, 9});
             screen::Picture picture =
-                read(write_pcx_screen(card, 0, {.bw = bw, .inverse = inverse}, {}), palette);
+                read(write_pcx_screen(card, 0, {.bw = bw, .inverse = inverse}), palette);
             screen::Picture rendered = screen::render_screen(card, bw, inverse, false);
             EXPECT_EQ(picture.width, 256);
             EXPECT_EQ(picture.height, 192);
@@ -347,8 +348,9 @@ TEST(DecodePcxPixels, ReadsNoFurtherThanThePictureNeeds) {
 
 // Buffers and layouts larger than their buffer are refused on entry in every build.
 TEST(EncodePcx, RefusesBuffersAndLayoutsOutOfRange) {
-    EXPECT_FAILURE(encode_pcx(Bytes(100, 0)), base::MSG_INTERNAL);
-    EXPECT_FAILURE(encode_pcx(Bytes(64000, 0)), base::MSG_INTERNAL);
+    const Bytes short_row(255, 0);
+    EXPECT_FAILURE(encode_pcx([&short_row](int) { return std::span(short_row); }, {}),
+                   base::MSG_INTERNAL);
     Bytes data(10, 0);
     base::MemorySource source(data);
     base::Reader in(source, base::MSG_READ_DATA);

@@ -231,13 +231,13 @@ TEST(JpegReduction, TakesTheLargestReductionThatStaysAtLeastTheSize) {
 }
 
 TEST(PictureLibraries, AreNamedWhenMissingOrTooOld) {
-    EXPECT_FAILURE(load_spng("libspng-missing.so.0"),
+    EXPECT_FAILURE(SpngLibrary("libspng-missing.so.0"),
                    "No se encuentra la biblioteca libspng-missing.so.0");
-    EXPECT_FAILURE(load_turbojpeg("libturbojpeg-missing.so.0"),
+    EXPECT_FAILURE(TurboJpegLibrary("libturbojpeg-missing.so.0"),
                    "No se encuentra la biblioteca libturbojpeg-missing.so.0");
     // A library without the functions counts as missing.
-    EXPECT_FAILURE(load_spng("libc.so.6"), "No se encuentra la biblioteca libc.so.6");
-    EXPECT_FAILURE(load_turbojpeg("libc.so.6"), "No se encuentra la biblioteca libc.so.6");
+    EXPECT_FAILURE(SpngLibrary("libc.so.6"), "No se encuentra la biblioteca libc.so.6");
+    EXPECT_FAILURE(TurboJpegLibrary("libc.so.6"), "No se encuentra la biblioteca libc.so.6");
 }
 
 }  // namespace

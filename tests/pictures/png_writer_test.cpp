@@ -98,6 +98,9 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
     for (std::size_t i = 0; i < 768; ++i)
         blue_ink[screen::BITMAP_BYTES + i] = 0x01;
     blue_ink[100] = 0x18;
+    screen::ScreenImage white_paper{};  // Black ink on white paper, every bit set.
+    std::fill_n(white_paper.begin(), screen::BITMAP_BYTES, 0xFF);
+    std::fill_n(white_paper.begin() + screen::BITMAP_BYTES, 768, 0x38);
     screen::ScreenImage steady = testing::make_test_card();
     for (std::size_t i = 0; i < 768; ++i)
         steady[screen::BITMAP_BYTES + i] &= 0x7F;
@@ -113,6 +116,7 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
         {"zero", {}, 0, {}, 1, false},
         {"zero border 3", {}, 3, {.border = true}, 2, false},
         {"blue ink", blue_ink, 0, {}, 1, false},
+        {"white paper shown by -i", white_paper, 0, {.inverse = true}, 4, false},
         {"blue ink bright border", blue_ink, 6, {.scale = 2, .border = true}, 4, false},
         {"card", testing::make_test_card(), 0, {}, 4, false},
         {"card flash", testing::make_test_card(), 0, {.flash = true}, 4, true},
@@ -136,7 +140,7 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto size = screen::written_size(c.options);
-        const Bytes file = write_png_screen(c.screen, c.border, c.options, size);
+        const Bytes file = write_png_screen(c.screen, c.border, c.options);
         std::map<std::string, std::vector<Bytes>> found;
         std::vector<std::string> order;
         for (auto& chunk : chunks_of(file)) {
@@ -180,10 +184,6 @@ TEST(WritePngScreen, DecodesToTheWrittenRowsAndPhases) {
                                 size.height, c.depth),
                   written_pixels(c.screen, c.border, c.options, true));
     }
-}
-
-TEST(WritePngScreen, RefusesASizeOtherThanTheOptionsGive) {
-    EXPECT_FAILURE(write_png_screen({}, 0, {.scale = 2}, {}), base::MSG_INTERNAL);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <numeric>
 
+#include "screen/colour_model.h"
 #include "screen/framing.h"
-#include "screen/palette_options.h"
 
 namespace mirva::screen {
 namespace {

@@ -82,7 +82,7 @@ TEST(RenderScreen, BlackAndWhiteShowsTheBitmapWhateverTheAttributes) {
 }
 
 // Every pixel worked out on its own from its bitmap bit and attribute, for every option and
-// phase: the renderer, eight pixels at a time and row by row, gives the same picture.
+// phase: the renderer, eight pixels at a time, gives the same picture.
 TEST(RenderScreen, EqualsThePixelByPixelDefinition) {
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         const ScreenImage screen = testing::make_random_screen(seed);
@@ -91,9 +91,7 @@ TEST(RenderScreen, EqualsThePixelByPixelDefinition) {
             const bool inverse = options & 2;
             const bool phase = options & 4;
             Picture picture = render_screen(screen, bw, inverse, phase);
-            std::array<std::uint8_t, 256> row{};
             for (int y = 0; y < 192; ++y) {
-                render_row(screen, y, bw, inverse, phase, row);
                 for (int x = 0; x < 256; ++x) {
                     std::uint8_t attribute =
                         screen[BITMAP_BYTES + static_cast<std::size_t>(y / 8 * 32 + x / 8)];
@@ -106,7 +104,6 @@ TEST(RenderScreen, EqualsThePixelByPixelDefinition) {
                     bool swapped = inverse != (phase && (attribute & 0x80));
                     int expected = (set != swapped ? ink : paper) + bright;
                     ASSERT_EQ(at(picture, x, y), expected) << x << "," << y << " " << options;
-                    ASSERT_EQ(row[static_cast<std::size_t>(x)], expected) << x << "," << y;
                 }
             }
         }

@@ -12,7 +12,7 @@ namespace mirva::testing {
 DriverResult run_driver(const std::vector<std::string>& arguments) {
     // The test program stands away from the ROMs that a load needs: they are named.
     (void)setenv("MIRVA_ROMS", MIRVA_ROMS_DIR, 0);
-    auto no_display = [](const screen::Options&) -> std::unique_ptr<display::Display> {
+    auto no_display = [](cli::Viewer) -> std::unique_ptr<display::Display> {
         base::error(base::MSG_NO_GRAPHICS);
     };
     try {

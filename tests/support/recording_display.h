@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "display/graphics.h"
+#include "display/display.h"
 #include "screen/palette.h"
 
 namespace mirva::testing {

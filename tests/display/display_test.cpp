@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/graphics.h"
+#include "display/display.h"
 
 #include <gtest/gtest.h>
 
