@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
+#include "cli/info.h"
 #include "display/viewers.h"
 #include "fit/area_scaler.h"
 #include "fit/dither.h"
@@ -80,13 +81,21 @@ int show_dithered(const DisplayOpener& open_display, const screen::Options& opti
     });
 }
 
+// What a load of a tape took and left, for --info.
+void note_load(const machine::LoadOutcome& loaded, screen::SourceInfo& info) {
+    info.loaded = true;
+    info.machine = loaded.is_128k ? "128K" : "48K";
+    info.border = loaded.border_colour;
+}
+
 // The screen of a tape: that of its screen block, or (with --load, or when it has none) the one
 // that loading it on a Spectrum leaves.
 screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
-                                const std::string& path, bool load, std::uint8_t& border_colour) {
+                                const std::string& path, bool load, std::uint8_t& border_colour,
+                                screen::SourceInfo& info) {
     if (!load) {
         if (std::optional<screen::ScreenImage> found =
-                row.find_tape_screen(source, path, border_colour))
+                row.find_tape_screen(source, path, border_colour, &info))
             return *found;
     }
     // What is not a regular file holds no tape.
@@ -99,12 +108,24 @@ screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
     if (!loaded)
         base::error(row.no_screen);
     border_colour = loaded->border_colour;
+    note_load(*loaded, info);
     return loaded->screen;
 }
 
 void print(const std::string& text) {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
+}
+
+// Prints what --info tells of the source read as given_kind (an archive's member as the
+// request's kind), with the screen read where there is one. The job is then done.
+int print_info(const Request& request, FileKind given_kind, const screen::SourceInfo& info,
+               const screen::ScreenImage* screen) {
+    InfoReport report{request.source, given_kind, KIND_NONE, &info, screen};
+    if (given_kind != request.source_kind)
+        report.member_kind = request.source_kind;
+    print(format_info(report, request.info));
+    return 0;
 }
 
 }  // namespace
@@ -124,6 +145,8 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         return run_batch(request, open_display);
     const screen::Options& options = request.options;
     const bool show = request.destination.empty();
+    const FileKind given_kind = request.source_kind;
+    screen::SourceInfo info;
     const bool archive = family_of(request.source_kind) == FAMILY_ARCHIVE;
     // An archive's pair rules are those of its member, known only once the archive is read.
     if (!archive)
@@ -143,6 +166,7 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         // From here on the member stands for the source, as if it had been given itself; its
         // messages name the archive.
         request.source_kind = member_kind(member->name);
+        info.member = member->name;
         check_request(request);
         // What the member's reader may take is measured against the archive's size.
         source = &member_source.emplace(member->bytes, file->size());
@@ -153,15 +177,20 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     screen::ScreenImage screen{};
     if (source_row.read_screen != nullptr) {
         screen = source_row.read_tape != nullptr
-                     ? tape_screen(source_row, *source, request.source, options.load, border_colour)
-                     : source_row.read_screen(*source, request.source, border_colour);
+                     ? tape_screen(source_row, *source, request.source, options.load, border_colour,
+                                   info)
+                     : source_row.read_screen(*source, request.source, border_colour, &info);
+        if (request.info != InfoFormat::none)
+            return print_info(request, given_kind, info, &screen);
         if (show) {
             return show_until_key(open_display, options, [&](display::Display& display) {
                 display::view_screen(display, screen, options, border_colour);
             });
         }
     } else if (source_row.read_rgb != nullptr) {
-        screen::RgbPicture picture = source_row.read_rgb(*source);
+        screen::RgbPicture picture = source_row.read_rgb(*source, &info);
+        if (request.info != InfoFormat::none)
+            return print_info(request, given_kind, info, nullptr);
         if (show && options.dither != screen::Dither::none)
             return show_dithered(open_display, options, std::move(picture));
         if (show) {
@@ -173,7 +202,13 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     } else {
         screen::Palette picture_palette{};
         screen::Picture picture = source_row.read_picture(
-            *source, picture_palette, options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT);
+            *source, picture_palette, options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT,
+            &info);
+        if (request.info != InfoFormat::none) {
+            info.width = picture.width;
+            info.height = picture.height;
+            return print_info(request, given_kind, info, nullptr);
+        }
         const bool fits =
             picture.width <= screen::SCREEN_WIDTH && picture.height <= screen::SCREEN_HEIGHT;
         if (!fits || options.dither != screen::Dither::none) {

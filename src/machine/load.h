@@ -27,6 +27,7 @@ struct LoadOutcome {
     std::uint8_t border_colour = 0;
     bool tape_ended = false;
     bool shows_picture = false;
+    bool is_128k = false;  // The load ran on a 128K.
 };
 
 /// Loads tape on a 48K or 128K Spectrum as its user would: the machine starts, LOAD "" is typed

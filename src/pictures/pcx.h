@@ -12,6 +12,7 @@
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::pictures {
 
@@ -39,9 +40,11 @@ struct PcxLayout {
 void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout, std::span<std::uint8_t> pixels);
 
 /// Takes an 8-bit PCX file of at most 256x192 (or of the limit given); returns its picture and
-/// fills all 256 entries of picture_palette. Fails with the PCX reader's messages.
+/// fills all 256 entries of picture_palette. Fails with the PCX reader's messages. Notes the
+/// size and palette in info.
 screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& picture_palette,
-                                 screen::PictureLimit limit = screen::SCREEN_LIMIT);
+                                 screen::PictureLimit limit = screen::SCREEN_LIMIT,
+                                 screen::SourceInfo* info = nullptr);
 
 /// Takes 256x192 pixels of spectrum_palette indices; returns the bytes of a PCX file of them,
 /// run-length coded without runs across lines, with the Spectrum colours (any byte is a valid
