@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,8 +30,8 @@ std::string program_folder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-}  // namespace
-
+// Tells gettext where the catalogues are: the folder MIRVA_LOCALEDIR names, or the installed
+// one, found relative to the executable.
 void bind_catalogues() {
     // A program started set-user-ID takes no folder from its caller's environment.
     const char* chosen = ::getauxval(AT_SECURE) == 0 ? std::getenv(LOCALE_DIR_VARIABLE) : nullptr;
@@ -46,7 +47,21 @@ void bind_catalogues() {
     (void)::bindtextdomain(MESSAGE_DOMAIN, folder.c_str());
 }
 
+}  // namespace
+
+void use_user_language() {
+    // Once, and safely from several threads: a conversion that says nothing never pays for
+    // loading the user's locale.
+    static const bool ready = [] {
+        (void)std::setlocale(LC_ALL, "");
+        bind_catalogues();
+        return true;
+    }();
+    (void)ready;
+}
+
 std::string_view translate(std::string_view message) {
+    use_user_language();
     // Message ids are the program's own literals; a copy gives gettext its closing NUL.
     const std::string id(message);
     const char* text = ::dgettext(MESSAGE_DOMAIN, id.c_str());
@@ -56,6 +71,7 @@ std::string_view translate(std::string_view message) {
 }
 
 bool messages_translated() {
+    use_user_language();
     // The empty id stands for the catalogue's header, empty only when no catalogue is in use.
     return *::dgettext(MESSAGE_DOMAIN, "") != '\0';
 }

@@ -12,9 +12,11 @@ inline constexpr const char* MESSAGE_DOMAIN = "mirva";
 /// installed one; ignored when the program runs set-user-ID or set-group-ID.
 inline constexpr const char* LOCALE_DIR_VARIABLE = "MIRVA_LOCALEDIR";
 
-/// Tells gettext where the catalogues are: the folder MIRVA_LOCALEDIR names, or the installed
-/// one, found relative to the executable. Called once by main, after setlocale.
-void bind_catalogues();
+/// Takes the user's locale (setlocale from the environment) and tells gettext where the
+/// catalogues are: the folder MIRVA_LOCALEDIR names, or the installed one, found relative to the
+/// executable. Done once, on the first call; the functions below call it, and so does whatever
+/// shows text or pictures in the user's locale (the viewers).
+void use_user_language();
 
 /// Returns the text of message in the language of LC_MESSAGES (and LANGUAGE): its translation
 /// from the catalogue, or message itself in the C and POSIX locales, in Spanish ones and

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <libintl.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -16,9 +15,6 @@
 int main(int argc, char** argv) {
     // A write past a file size limit must fail and be reported, not end the process silently.
     (void)std::signal(SIGXFSZ, SIG_IGN);
-    // Messages in the user's language; the C and POSIX locales keep them as they are.
-    (void)std::setlocale(LC_ALL, "");
-    mirva::base::bind_catalogues();
     try {
         std::vector<std::string> arguments;
         for (int index = 1; index < argc; ++index)
@@ -27,7 +23,12 @@ int main(int argc, char** argv) {
     } catch (const mirva::base::Failure& failure) {
         (void)std::fprintf(stderr, "%s\n", failure.what());
     } catch (const std::bad_alloc&) {
-        // Nothing more is allocated: the literal, closed by its NUL, is its own message id.
+        // The literal, closed by its NUL, is its own message id; the user's language may not be
+        // taken without memory, and then the message stays as it is.
+        try {
+            mirva::base::use_user_language();
+        } catch (...) {
+        }
         (void)std::fprintf(
             stderr, "%s\n",
             ::dgettext(mirva::base::MESSAGE_DOMAIN, mirva::base::MSG_NO_MEMORY.data()));

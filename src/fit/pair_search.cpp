@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit/lab.h"
+#include "fit/roots.h"
 #include "screen/palette.h"
 
 // Indices and sizes here are products of coordinates within a 256x192 screen and its cells,
@@ -75,7 +76,7 @@ Matrix lab_derivative(const Colour& srgb) {
             slope[c] = 1 / (12.92f * 255);
         } else {
             const float base = (value + 0.055f) / 1.055f;
-            linear[c] = std::pow(base, 2.4f);
+            linear[c] = static_cast<float>(power_2_4(base));
             slope[c] = 2.4f * linear[c] / base / (1.055f * 255);
         }
     }
@@ -85,9 +86,13 @@ Matrix lab_derivative(const Colour& srgb) {
     const Colour xyz = times(XYZ, {linear[0], linear[1], linear[2]});
     std::array<float, 3> root_slope{};  // Of CIELAB's f at each of X, Y, Z.
     for (std::size_t c = 0; c < 3; ++c) {
-        const float t = std::max(xyz[c], 0.0f);
-        const float root = std::cbrt(t);
-        root_slope[c] = t > 216.0f / 24389 ? 1 / (3 * root * root) : 24389.0f / 3132;
+        const float t = xyz[c];
+        if (t > 216.0f / 24389) {
+            const auto root = static_cast<float>(cube_root(t));
+            root_slope[c] = 1 / (3 * root * root);
+        } else {
+            root_slope[c] = 24389.0f / 3132;
+        }
     }
     Matrix result{};
     for (std::size_t column = 0; column < 3; ++column) {

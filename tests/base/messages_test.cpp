@@ -74,6 +74,9 @@ std::vector<std::string> message_constants() {
 class English : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program takes the environment's locale once, at its first message; the test
+        // switches after that.
+        base::use_user_language();
         ASSERT_EQ(::setenv("LANGUAGE", "en", 1), 0);
         ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
         ASSERT_NE(::bindtextdomain(base::MESSAGE_DOMAIN, MIRVA_LOCALE_BUILD_DIR), nullptr);
@@ -120,6 +123,8 @@ TEST_F(English, MessagesSayTheCauseAndHelpSpeaksEnglish) {
 }
 
 TEST(Translate, TheCLocaleKeepsEveryMessageAsItIs) {
+    base::use_user_language();
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     ASSERT_NE(::bindtextdomain(base::MESSAGE_DOMAIN, MIRVA_LOCALE_BUILD_DIR), nullptr);
     ASSERT_EQ(::setenv("LANGUAGE", "en", 1), 0);  // Ignored in the C locale.
     EXPECT_FALSE(base::messages_translated());

@@ -235,7 +235,10 @@ protected:
     std::string find_window(Child& viewer) {
         auto deadline = Clock::now() + 15s;
         while (Clock::now() < deadline) {
-            auto found = tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^mirva$"});
+            // By its class: the viewer runs in the user's locale, where the window's name is a
+            // UTF-8 property that xdotool, in the C locale, cannot match.
+            auto found =
+                tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", "^mirva$"});
             std::istringstream lines(found.standard_output);
             std::string id;
             if (lines >> id)
@@ -284,9 +287,6 @@ protected:
 };
 
 TEST_F(Viewer, SnapshotShowsBorderCellsAndBothFlashPhasesUntilAKey) {
-    // FIXME: the window is not found by its name since the colour model and language changes;
-    // skipped until the cause is found.
-    GTEST_SKIP() << "window not found by name: under investigation";
     std::string source = std::string(MIRVA_EXAMPLES) + "/testcard.sna";  // Border colour 1.
     std::string window;
     auto started = start_viewer({MIRVA_BINARY, source}, "/", window);
@@ -322,9 +322,6 @@ TEST_F(Viewer, SnapshotShowsBorderCellsAndBothFlashPhasesUntilAKey) {
 }
 
 TEST_F(Viewer, PictureShowsCentredInItsOwnPaletteUntilAKey) {
-    // FIXME: the window is not found by its name since the colour model and language changes;
-    // skipped until the cause is found.
-    GTEST_SKIP() << "window not found by name: under investigation";
     PcxPicture pcx = stripes_picture();
     write_file(dir / "stripes.pcx", make_pcx(pcx));
 
