@@ -121,10 +121,10 @@ void print(const std::string& text) {
 // request's kind), with the screen read where there is one. The job is then done.
 int print_info(const Request& request, FileKind given_kind, const screen::SourceInfo& info,
                const screen::ScreenImage* screen) {
-    InfoReport report{request.source, given_kind, KIND_NONE, &info, screen};
+    InfoReport report{request.source, given_kind, KIND_NONE, screen};
     if (given_kind != request.source_kind)
         report.member_kind = request.source_kind;
-    print(format_info(report, request.info));
+    print(format_info(report, info, request.info));
     return 0;
 }
 

@@ -57,8 +57,7 @@ Field truth_field(std::string_view key, bool value) {
 }
 
 // The report's values other than the disk's files, in the order they are shown.
-std::vector<Field> report_fields(const InfoReport& report) {
-    const screen::SourceInfo& info = *report.info;
+std::vector<Field> report_fields(const InfoReport& report, const screen::SourceInfo& info) {
     std::vector<Field> fields;
     fields.push_back(text_field("source", safe(report.source)));
     fields.push_back(text_field("kind", kind_word(report.kind)));
@@ -102,14 +101,13 @@ std::string json_value(const Field& field) {
     return field.quoted ? quoted_json(field.value) : field.value;
 }
 
-std::string format_json(const InfoReport& report, const std::vector<Field>& fields) {
+std::string format_json(const screen::SourceInfo& info, const std::vector<Field>& fields) {
     std::string text = "{";
     for (const Field& field : fields) {
         if (text.size() > 1)
             text += ", ";
         text += quoted_json(field.key) + ": " + json_value(field);
     }
-    const screen::SourceInfo& info = *report.info;
     if (!info.files.empty() || info.screen_file) {
         text += ", \"files\": [";
         for (std::size_t index = 0; index < info.files.size(); ++index) {
@@ -127,7 +125,7 @@ std::string format_json(const InfoReport& report, const std::vector<Field>& fiel
     return text + "}\n";
 }
 
-std::string format_text(const InfoReport& report, const std::vector<Field>& fields) {
+std::string format_text(const screen::SourceInfo& info, const std::vector<Field>& fields) {
     std::string text;
     for (const Field& field : fields) {
         std::string label(field.key);
@@ -138,7 +136,6 @@ std::string format_text(const InfoReport& report, const std::vector<Field>& fiel
                                                            : field.value);
         text += '\n';
     }
-    const screen::SourceInfo& info = *report.info;
     for (std::size_t index = 0; index < info.files.size(); ++index) {
         const screen::ListedFile& file = info.files[index];
         text += "file " + std::to_string(index + 1) + ": \"" + safe(file.name) + "\" type " +
@@ -157,10 +154,11 @@ bool has_flashing_cells(const screen::ScreenImage& screen) {
                        [](std::uint8_t attribute) { return (attribute & FLASH_BIT) != 0; });
 }
 
-std::string format_info(const InfoReport& report, InfoFormat format) {
-    base::require(report.info != nullptr && format != InfoFormat::none);
-    const std::vector<Field> fields = report_fields(report);
-    return format == InfoFormat::json ? format_json(report, fields) : format_text(report, fields);
+std::string format_info(const InfoReport& report, const screen::SourceInfo& info,
+                        InfoFormat format) {
+    base::require(format != InfoFormat::none);
+    const std::vector<Field> fields = report_fields(report, info);
+    return format == InfoFormat::json ? format_json(info, fields) : format_text(info, fields);
 }
 
 }  // namespace mirva::cli

@@ -52,8 +52,12 @@ inline constexpr std::array<std::string_view, 17> MACHINE_NAMES{
     "+3e",    "Pentagon 128", "TC2048",        "TC2068",   "Scorpion", "SE",
     "TS2068", "Pentagon 512", "Pentagon 1024", "48K NTSC", "128Ke"};
 
+inline constexpr std::string_view UNKNOWN_MACHINE = "unknown";
+
 std::string_view machine_name(std::uint8_t machine) {
-    return machine < MACHINE_NAMES.size() ? MACHINE_NAMES[machine] : "unknown";
+    if (machine >= MACHINE_NAMES.size())
+        return UNKNOWN_MACHINE;
+    return MACHINE_NAMES[machine];
 }
 
 // True for the machines that have port 0x7FFD; the 16K and 48K Spectrums and the Timex

@@ -16,6 +16,7 @@
 #include "support/driver_run.h"
 #include "support/run_program.h"
 #include "support/snapshot_128k.h"
+#include "support/szx_file.h"
 #include "support/tap_file.h"
 #include "support/tape_blocks.h"
 #include "support/test_card.h"
@@ -81,6 +82,10 @@ TEST(Info, TellsWhatEachKindOfSourceGave) {
          R"("kind": "sna", "machine": "128K", "bank": 7, "border": 2, "flash": true})"},
         {"normal.sna", make_sna_128(banks, 6, 0x00),
          R"("kind": "sna", "machine": "128K", "bank": 5, "border": 6, "flash": false})"},
+        {"plus2a.szx",
+         make_szx(4, {spcr_chunk(3, 0x08), ramp_chunk(5, banks[5], true),
+                      ramp_chunk(7, banks[7], false)}),
+         R"("kind": "szx", "machine": "+2A", "bank": 7, "border": 3, "flash": true})"},
         {"old.z80", make_z80_v1(z80_memory, 0x0A),  // Flags: border 5, not packed.
          R"("kind": "z80", "machine": "48K", "border": 5, "flash": false})"},
         {"game.zip", python_zip({{"README", {1}}, {"GAME.SNA", make_sna(still, 1)}}, true),
