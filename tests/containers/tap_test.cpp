@@ -114,7 +114,8 @@ TEST(ReadTapScreen, GivesWhatReadingBlockByBlockGives) {
         return (state >> 33) % limit;
     };
     auto card = testing::make_test_card();
-    for (int round = 0; round < 300; ++round) {
+    const int rounds = MIRVA_SANITIZED ? 60 : 300;  // Each round is slow under the sanitizers.
+    for (int round = 0; round < rounds; ++round) {
         Bytes tape;
         auto pieces = 1 + next(12);
         for (std::uint64_t piece = 0; piece < pieces; ++piece) {

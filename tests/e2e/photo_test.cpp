@@ -166,9 +166,12 @@ TEST_F(Photos, BombsAndHugeFilesAreRefusedOrReadInBoundedMemory) {
         fs::remove(dir() / "out.scr");
         expect_message(mirva({name, "out.scr"}), too_large);
     }
-    // 64 megapixels exactly are decoded a row at a time.
-    fs::remove(dir() / "out.scr");
-    expect_success(mirva({"bomb_inflate.png", "out.scr"}, 60));
+    // 64 megapixels exactly are decoded a row at a time (a minute's work under the sanitizers,
+    // whose memory figures mean nothing here).
+    if (!MIRVA_SANITIZED) {
+        fs::remove(dir() / "out.scr");
+        expect_success(mirva({"bomb_inflate.png", "out.scr"}, 60));
+    }
 
     // Sparse files of 5 GB: a PNG ends at its last chunk, whatever follows; a JPEG is read whole
     // and refused above 256 MiB; zeros are no picture at all.
