@@ -7,19 +7,24 @@
 // MODE (none, floyd, atkinson, ordered; all four when none is named) writes PREFIX-MODE.scr
 // and the screen rendered in the Spectrum colours as PREFIX-MODE.ppm. Mode none fits the
 // picture as a palette picture of its distinct colours (components shifted right by 2) and
-// needs at most 256 of them. Mode reference is the slow search that floyd's is measured
-// against: 24 pairs of every cell dithered, then every cell looked at once more with each of
-// them refined inside it (all 72 pairs, twice, took 38 s a photo and was left out).
+// needs at most 256 of them. Mode plain is Floyd-Steinberg with each cell's pair chosen by its
+// mixtures alone, as floyd was before it searched. Mode reference is the slow search that floyd's
+// is measured against: 24 pairs of every cell dithered (none kept crisp for its two tones), then
+// every cell looked at once more with each of them refined inside it (all 72 pairs, twice, took 38
+// s a photo and was left out).
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fit/dither.h"
 #include "fit/fit.h"
+#include "fit/lab.h"
 #include "screen/render.h"
 
 namespace {
@@ -78,6 +83,60 @@ bool fit_without_dithering(const screen::RgbPicture& picture, screen::ScreenImag
     return true;
 }
 
+// Floyd-Steinberg as floyd was before it searched: each cell takes the pair whose mixtures come
+// nearest its blurred picture (the first of its choices), and the whole screen is diffused in
+// one raster pass, spreading only the part of each pixel's error along its cell's pair. Kept
+// here as the yardstick of legibility.
+screen::ScreenImage plain_floyd(const screen::RgbPicture& picture,
+                                const std::vector<fit::CellChoices>& choices) {
+    constexpr int WIDTH = screen::SCREEN_WIDTH;
+    constexpr int STRIDE = WIDTH + 2;  // A pixel of margin each side.
+    std::vector<fit::Colour> errors(static_cast<std::size_t>(STRIDE) * (screen::SCREEN_HEIGHT + 1));
+    auto error_at = [&](int x, int y) -> fit::Colour& {
+        return errors[static_cast<std::size_t>(y * STRIDE + x + 1)];
+    };
+    auto colour = [](std::uint8_t index) {
+        const auto rgb = screen::widen_colour(screen::spectrum_palette[index]);
+        return fit::Colour{static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                           static_cast<float>(rgb[2])};
+    };
+    screen::ScreenImage screen_image{};
+    for (std::size_t cell = 0; cell < 768; ++cell) {
+        const fit::Pair pair = fit::PAIRS[choices[cell].ranked[0]];
+        screen_image[screen::BITMAP_BYTES + cell] = static_cast<std::uint8_t>(
+            (pair.first >= 8 ? 0x40 : 0) | (pair.first & 7) << 3 | (pair.second & 7));
+    }
+    for (int y = 0; y < screen::SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            const fit::Pair pair =
+                fit::PAIRS[choices[static_cast<std::size_t>((y / 8) * 32 + x / 8)].ranked[0]];
+            const fit::Colour a = colour(pair.first);
+            const fit::Colour b = colour(pair.second);
+            const std::size_t at = 3 * static_cast<std::size_t>(y * WIDTH + x);
+            float along = 0;
+            float span = 0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float wanted =
+                    std::clamp(picture.rgb[at + c] + error_at(x, y)[c], 0.0f, 255.0f);
+                along += (wanted - a[c]) * (b[c] - a[c]);
+                span += (b[c] - a[c]) * (b[c] - a[c]);
+            }
+            const float position = span == 0 ? 0 : std::clamp(along / span, 0.0f, 1.0f);
+            const bool second = position > 0.5f;
+            if (second)
+                screen_image[screen::bitmap_row_offset(y) + static_cast<std::size_t>(x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+            const float left = position - (second ? 1.0f : 0.0f);
+            for (const auto& [dx, dy, weight] :
+                 {std::tuple{1, 0, 7 / 16.0f}, std::tuple{-1, 1, 3 / 16.0f},
+                  std::tuple{0, 1, 5 / 16.0f}, std::tuple{1, 1, 1 / 16.0f}})
+                for (std::size_t c = 0; c < 3; ++c)
+                    error_at(x + dx, y + dy)[c] += weight * left * (b[c] - a[c]);
+        }
+    }
+    return screen_image;
+}
+
 void write_file(const std::string& name, const std::string& header,
                 const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(name, std::ios::binary);
@@ -119,6 +178,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, screen::Dither> dithers = {{"floyd", screen::Dither::floyd},
                                                            {"atkinson", screen::Dither::atkinson},
                                                            {"ordered", screen::Dither::ordered}};
+    const std::vector<fit::Colour> blurred = fit::blurred_picture(picture);
     for (const std::string& mode : modes) {
         screen::ScreenImage screen_image{};
         if (mode == "none") {
@@ -127,14 +187,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (mode == "reference") {
-            screen_image =
-                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
-                                      fit::SearchEffort{24, 1});
+            screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
+                                                 fit::cell_choices(picture, blurred),
+                                                 fit::SearchEffort{24, 1, false});
+        } else if (mode == "plain") {
+            screen_image = plain_floyd(picture, fit::cell_choices(picture, blurred));
         } else if (mode.starts_with("floyd-")) {
             // floyd-N: floyd trying N pairs in each cell, to weigh speed against error.
-            screen_image =
-                fit::dither_to_screen(picture, screen::Dither::floyd, fit::cell_choices(picture),
-                                      fit::SearchEffort{std::stoul(mode.substr(6)), 0});
+            screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
+                                                 fit::cell_choices(picture, blurred),
+                                                 fit::SearchEffort{std::stoul(mode.substr(6)), 0});
         } else if (auto found = dithers.find(mode); found != dithers.end()) {
             screen_image = fit::dither_to_screen(picture, found->second);
         } else {

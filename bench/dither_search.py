@@ -10,10 +10,18 @@ dither_quality's mode reference (every pair of every cell dithered, then every c
 twice more with every pair refined inside it); the ratio is a mode's error over the
 reference's.
 
-Legibility, for text and pixel art, which the blurred error does not weigh: the picture's
-edges (a step in lightness of over 20 L* between neighbouring pixels) and the screen's are
-compared, and edge agreement is the share of the picture's edges the screen also has at that
-place (within one pixel) times the share of the screen's edges that are the picture's there.
+Mode plain is Floyd-Steinberg with each cell's pair chosen by its mixtures alone, as floyd was
+before it searched.
+
+Legibility, for text and pixel art, which the blurred error does not weigh, is measured twice.
+Edge agreement: the picture's edges (a step in lightness of over 20 L* between neighbouring
+pixels) and the screen's are compared, and it is the share of the picture's edges the screen
+also has at that place (within one pixel) times the share of the screen's edges that are the
+picture's there. Strokes kept: the picture's strokes are its pixels darker than half way from
+its darkest lightness to its median one (the ink of text, the outlines of pixel art), the
+screen's are its pixels darker than the same lightness, and it is the share of the pixels of
+either that are both (intersection over union); dots scattered over paper and frayed or
+thickened strokes both lower it.
 
 Usage: dither_search.py DITHER_QUALITY_PROGRAM [OUTPUT_FOLDER]
 """
@@ -29,7 +37,8 @@ from skimage import color
 
 import dither_quality as quality
 
-MODES = ["floyd", "atkinson", "ordered", "reference"]
+MODES = ["floyd", "atkinson", "ordered", "plain", "reference"]
+LEGIBLE = ["text", "pixel art", "logo"]
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
@@ -106,6 +115,14 @@ def edge_agreement(source, screen):
     return kept * true
 
 
+def strokes_kept(source, screen):
+    wanted_lightness = color.rgb2lab(source.astype(np.float64) / 255.0)[..., 0]
+    shown_lightness = color.rgb2lab(screen.astype(np.float64) / 255.0)[..., 0]
+    level = (wanted_lightness.min() + np.median(wanted_lightness)) / 2
+    wanted, shown = wanted_lightness < level, shown_lightness < level
+    return (wanted & shown).sum() / max((wanted | shown).sum(), 1)
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         raise SystemExit(__doc__)
@@ -130,21 +147,28 @@ def main():
                       for m in MODES}
             agreement = {m: edge_agreement(source, quality.read_rgb(f"{prefix}-{m}.ppm"))
                          for m in MODES}
-            rows.append((name, errors, agreement, seconds))
+            kept = {m: strokes_kept(source, quality.read_rgb(f"{prefix}-{m}.ppm")) for m in MODES}
+            rows.append((name, errors, agreement, kept, seconds))
     print("| picture | " + " | ".join(MODES) + " | floyd / reference | best other / "
-          "reference | edge agreement " + ", ".join(MODES) + " | reference seconds |")
-    print("|---|" + "---:|" * (len(MODES) + 4))
-    for name, errors, agreement, seconds in rows:
+          "reference | reference seconds |")
+    print("|---|" + "---:|" * (len(MODES) + 3))
+    for name, errors, _, _, seconds in rows:
         others = min(errors["atkinson"], errors["ordered"])
         print(f"| {name} | " + " | ".join(f"{errors[m]:.2f}" for m in MODES) +
               f" | {errors['floyd'] / errors['reference']:.2f} | "
-              f"{others / errors['reference']:.2f} | " +
-              ", ".join(f"{agreement[m]:.2f}" for m in MODES) +
-              f" | {seconds['reference']:.1f} |")
+              f"{others / errors['reference']:.2f} | {seconds['reference']:.1f} |")
     photos = [r for r in rows if r[0] in quality.PHOTOS]
     print("| mean of the photos | " + " | ".join(
         f"{np.mean([r[1][m] for r in photos]):.2f}" for m in MODES) + " | " +
-        f"{np.mean([r[1]['floyd'] / r[1]['reference'] for r in photos]):.2f} | | | |")
+        f"{np.mean([r[1]['floyd'] / r[1]['reference'] for r in photos]):.2f} | | |")
+    print()
+    print("| picture | legibility | " + " | ".join(MODES) + " |")
+    print("|---|---|" + "---:|" * len(MODES))
+    for name, _, agreement, kept, _ in rows:
+        if name in LEGIBLE:
+            for measure, values in (("edge agreement", agreement), ("strokes kept", kept)):
+                print(f"| {name} | {measure} | " +
+                      " | ".join(f"{values[m]:.2f}" for m in MODES) + " |")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -134,6 +135,111 @@ bool exact_pair(const RgbPicture& picture, int column, int row, Pair& pair) {
     return true;
 }
 
+// The part 0..1 of the way from a to b of the point of that segment nearest to colour.
+float segment_position(const Colour& colour, const Colour& a, const Colour& b) {
+    const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float length = step[0] * step[0] + step[1] * step[1] + step[2] * step[2];
+    if (length == 0)
+        return 0;
+    const float along =
+        (colour[0] - a[0]) * step[0] + (colour[1] - a[1]) * step[1] + (colour[2] - a[2]) * step[2];
+    return std::clamp(along / length, 0.0f, 1.0f);
+}
+
+Colour picture_colour(const RgbPicture& picture, int x, int y) {
+    const std::size_t at = 3 * index_of(x, y, SCREEN_WIDTH);
+    return {static_cast<float>(picture.rgb[at]), static_cast<float>(picture.rgb[at + 1]),
+            static_cast<float>(picture.rgb[at + 2])};
+}
+
+// A cell of two tones, as text and lines are drawn: its lightest and darkest pixels lie over
+// TWO_TONE_CONTRAST apart, every pixel lies within TWO_TONE_SPREAD of the line between them
+// (a smoothed edge mixes the two), at least 5/8 of the pixels lie within 1/8 of the way of one
+// end, and the two ends lie within TWO_TONE_NEAR (CIE76) of the two colours of one pair, the end
+// of more pixels (the paper) within MAJORITY_NEAR. Dithering scatters dots over such a cell's
+// flat parts and frays its edges; it is also tried crisp, each pixel in the colour of the
+// nearer end. The pair depends on the two tones alone, so that a page of one paper keeps one
+// paper colour from cell to cell; a paper far from its colour would show as a block.
+inline constexpr float TWO_TONE_CONTRAST = 96;
+inline constexpr float TWO_TONE_SPREAD = 24;
+inline constexpr float TWO_TONE_NEAR = 32;
+inline constexpr float MAJORITY_NEAR = 14;
+
+float lab_distance(const Colour& a, const Colour& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+void find_two_tones(const RgbPicture& picture, int column, int row, CellChoices& choices) {
+    std::array<Colour, 64> colours{};
+    std::size_t darkest = 0;
+    std::size_t lightest = 0;
+    auto sum = [](const Colour& c) { return c[0] + c[1] + c[2]; };
+    for (std::size_t at = 0; at < colours.size(); ++at) {
+        const int x = static_cast<int>(at % CELL);  // < 8.
+        const int y = static_cast<int>(at / CELL);
+        colours[at] = picture_colour(picture, column * CELL + x, row * CELL + y);
+        if (sum(colours[at]) < sum(colours[darkest]))
+            darkest = at;
+        if (sum(colours[at]) > sum(colours[lightest]))
+            lightest = at;
+    }
+    const Colour dark = colours[darkest];
+    const Colour light = colours[lightest];
+    const Colour step{light[0] - dark[0], light[1] - dark[1], light[2] - dark[2]};
+    if (step[0] * step[0] + step[1] * step[1] + step[2] * step[2] <
+        TWO_TONE_CONTRAST * TWO_TONE_CONTRAST)
+        return;
+    std::uint64_t lighter = 0;  // Bit y * 8 + x set where the pixel is nearer the light end.
+    std::size_t at_ends = 0;
+    for (std::size_t at = 0; at < colours.size(); ++at) {
+        const float part = segment_position(colours[at], dark, light);
+        float off = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float away = colours[at][c] - (dark[c] + part * step[c]);
+            off += away * away;
+        }
+        if (off > TWO_TONE_SPREAD * TWO_TONE_SPREAD)
+            return;
+        if (part <= 1 / 8.0f || part >= 7 / 8.0f)
+            ++at_ends;
+        if (part > 0.5f)
+            lighter |= std::uint64_t{1} << at;
+    }
+    if (at_ends * 8 < colours.size() * 5)
+        return;
+    // The pair of two colours nearest the two ends, by the sum of their distances; equal sums
+    // keep the lower pair.
+    static const std::array<Colour, 16> labs = [] {
+        std::array<Colour, 16> made{};
+        for (std::uint8_t index = 0; index < 16; ++index)
+            made[index] = lab_colour(spectrum_colour(index));
+        return made;
+    }();
+    const Colour dark_lab = lab_colour(dark);
+    const Colour light_lab = lab_colour(light);
+    const bool light_more = std::popcount(lighter) >= 32;
+    float best = 2 * TWO_TONE_NEAR;
+    for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair) {
+        const Colour& first = labs[PAIRS[pair].first];
+        const Colour& second = labs[PAIRS[pair].second];
+        if (PAIRS[pair].first == PAIRS[pair].second)
+            continue;  // Both tones in one colour would lose the cell's lines.
+        for (const bool light_second : {true, false}) {
+            const float to_dark = lab_distance(dark_lab, light_second ? first : second);
+            const float to_light = lab_distance(light_lab, light_second ? second : first);
+            const float to_more = light_more ? to_light : to_dark;
+            if (std::max(to_dark, to_light) <= TWO_TONE_NEAR && to_more <= MAJORITY_NEAR &&
+                to_dark + to_light < best) {
+                best = to_dark + to_light;
+                choices.two_tone = true;
+                choices.tone_pair = static_cast<std::uint8_t>(pair);  // < 72.
+                choices.tone_ink = light_second ? lighter : ~lighter;
+            }
+        }
+    }
+}
+
 // The cell's choices: its exact pair, or every pair ranked by how near its mixtures come to
 // the cell's blurred picture, the CANDIDATES best of them judged on the cell's 16 blocks.
 CellChoices rank_pairs(const RgbPicture& picture, const std::vector<Colour>& blocks,
@@ -148,6 +254,7 @@ CellChoices rank_pairs(const RgbPicture& picture, const std::vector<Colour>& blo
         return choices;
     }
     // The cell's 4x4 blocks, and the mean of each quarter of them.
+    find_two_tones(picture, column, row, choices);
     std::array<Colour, 16> cell{};
     std::array<Colour, 4> quarters{};
     for (std::size_t y = 0; y < 4; ++y) {
@@ -170,17 +277,6 @@ CellChoices rank_pairs(const RgbPicture& picture, const std::vector<Colour>& blo
     for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair)
         choices.ranked[pair] = static_cast<std::uint8_t>(coarse[pair].second);  // < 72.
     return choices;
-}
-
-// The part 0..1 of the way from a to b of the point of that segment nearest to colour.
-float segment_position(const Colour& colour, const Colour& a, const Colour& b) {
-    const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const float length = step[0] * step[0] + step[1] * step[1] + step[2] * step[2];
-    if (length == 0)
-        return 0;
-    const float along =
-        (colour[0] - a[0]) * step[0] + (colour[1] - a[1]) * step[1] + (colour[2] - a[2]) * step[2];
-    return std::clamp(along / length, 0.0f, 1.0f);
 }
 
 // One share of a pixel's error: the part weight of it goes to the pixel dx across and dy down.
@@ -211,12 +307,6 @@ constexpr std::array<std::uint8_t, 64> bayer_matrix() {
     return matrix;
 }
 inline constexpr std::array<std::uint8_t, 64> BAYER = bayer_matrix();
-
-Colour picture_colour(const RgbPicture& picture, int x, int y) {
-    const std::size_t at = 3 * index_of(x, y, SCREEN_WIDTH);
-    return {static_cast<float>(picture.rgb[at]), static_cast<float>(picture.rgb[at + 1]),
-            static_cast<float>(picture.rgb[at + 2])};
-}
 
 // The error still to be spread, with two pixels of margin left and right and two rows below,
 // so that every share lands in it; the shares that land in the margin are dropped.
@@ -286,12 +376,15 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode) {
     assert(picture.rgb.size() == SCREEN_PIXELS * 3);
     if (mode == Dither::none)
         return rgb_picture_to_screen(picture, Options{});
-    return dither_to_screen(picture, mode, cell_choices(picture), SearchEffort{});
+    // The blurred picture ranks the pairs and weighs floyd's error: it is made once.
+    const std::vector<Colour> blurred = blurred_picture(picture);
+    return dither_to_screen(picture, mode, blurred, cell_choices(picture, blurred), SearchEffort{});
 }
 
-std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
+std::vector<CellChoices> cell_choices(const RgbPicture& picture,
+                                      const std::vector<Colour>& blurred) {
     static const Mixtures mixtures = pair_mixtures();
-    const std::vector<Colour> blocks = blurred_lab_blocks(picture);
+    const std::vector<Colour> blocks = blurred_lab_blocks(blurred);
     std::vector<CellChoices> choices;
     choices.reserve(static_cast<std::size_t>(COLUMNS) * ROWS);
     for (int row = 0; row < ROWS; ++row)
@@ -301,6 +394,7 @@ std::vector<CellChoices> cell_choices(const RgbPicture& picture) {
 }
 
 ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode,
+                             const std::vector<Colour>& blurred,
                              const std::vector<CellChoices>& choices, const SearchEffort& effort) {
     assert(choices.size() == 768 && mode != Dither::none);
     std::array<Pair, 768> pairs{};
@@ -310,7 +404,7 @@ ScreenImage dither_to_screen(const RgbPicture& picture, Dither mode,
     switch (mode) {
         case Dither::floyd: {
             std::vector<std::uint8_t> chosen;
-            search_pairs(picture, choices, effort, chosen, ink);
+            search_pairs(picture, blurred, choices, effort, chosen, ink);
             for (std::size_t cell = 0; cell < pairs.size(); ++cell)
                 pairs[cell] = PAIRS[chosen[cell]];
             break;

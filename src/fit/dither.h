@@ -17,12 +17,16 @@ namespace mirva::fit {
 /// Atkinson's and the ordered dithering take each cell's first choice.
 screen::ScreenImage dither_to_screen(const screen::RgbPicture& picture, screen::Dither mode);
 
-/// Takes a 256x192 picture; returns its cells' choices of pair, row-major: every pair ranked by
-/// how near the mixtures of its two colours come to the cell's blurred picture.
-std::vector<CellChoices> cell_choices(const screen::RgbPicture& picture);
+/// Takes a 256x192 picture and its blurred_picture; returns its cells' choices of pair,
+/// row-major: every pair ranked by how near the mixtures of its two colours come to the cell's
+/// blurred picture.
+std::vector<CellChoices> cell_choices(const screen::RgbPicture& picture,
+                                      const std::vector<Colour>& blurred);
 
-/// dither_to_screen with the cells' choices given, and the search's effort for floyd.
+/// dither_to_screen with the picture's blurred_picture and the cells' choices given, and the
+/// search's effort for floyd.
 screen::ScreenImage dither_to_screen(const screen::RgbPicture& picture, screen::Dither mode,
+                                     const std::vector<Colour>& blurred,
                                      const std::vector<CellChoices>& choices,
                                      const SearchEffort& effort);
 

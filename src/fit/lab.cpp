@@ -100,7 +100,7 @@ Colour lab_colour(const Colour& srgb) {
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-std::vector<Colour> blurred_lab_blocks(const RgbPicture& picture) {
+std::vector<Colour> blurred_picture(const RgbPicture& picture) {
     assert(picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT);
     assert(picture.rgb.size() == SCREEN_PIXELS * 3);
     std::vector<Colour> colours(SCREEN_PIXELS);
@@ -111,6 +111,11 @@ std::vector<Colour> blurred_lab_blocks(const RgbPicture& picture) {
     std::vector<Colour> across(SCREEN_PIXELS);
     blur_pass(colours, across, true);
     blur_pass(across, colours, false);
+    return colours;
+}
+
+std::vector<Colour> blurred_lab_blocks(const std::vector<Colour>& colours) {
+    assert(colours.size() == SCREEN_PIXELS);
     std::vector<Colour> blocks;
     blocks.reserve(SCREEN_PIXELS / 4);
     for (int y = 0; y < SCREEN_HEIGHT; y += 2) {

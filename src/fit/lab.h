@@ -15,8 +15,12 @@ using Colour = std::array<float, 3>;
 /// transfer function and cube root taken from tables (to about 0.1 in L*).
 Colour lab_colour(const Colour& srgb);
 
-/// Takes a 256x192 picture; returns it blurred by a Gaussian of sigma 1 pixel (the picture's
-/// edge mirrored) and then averaged over each 2x2 block, in CIELAB: 128x96 colours, row-major.
-std::vector<Colour> blurred_lab_blocks(const screen::RgbPicture& picture);
+/// Takes a 256x192 picture; returns its colours blurred by a Gaussian of sigma 1 pixel (the
+/// picture's edge mirrored), row-major.
+std::vector<Colour> blurred_picture(const screen::RgbPicture& picture);
+
+/// Takes a 256x192 picture's blurred colours (blurred_picture); returns them averaged over each
+/// 2x2 block, in CIELAB: 128x96 colours, row-major.
+std::vector<Colour> blurred_lab_blocks(const std::vector<Colour>& blurred);
 
 }  // namespace mirva::fit

@@ -3,82 +3,82 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fit/lab.h"
 #include "fit/roots.h"
+#include "fit/search_state.h"
 #include "screen/palette.h"
 
 // Indices and sizes here are products of coordinates within a 256x192 screen and its cells,
 // far inside int; they are widened after they are made.
-// NOLINTBEGIN(bugprone-misplaced-widening-cast,
-// bugprone-implicit-widening-of-multiplication-result)
+// NOLINTBEGIN(bugprone-misplaced-widening-cast)
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
 namespace mirva::fit {
 
 using namespace screen;
+using namespace search;
 
 namespace {
 
-// The error of a screen is measured as the eye sees it: the difference between screen and
-// picture, blurred by a Gaussian of sigma 1 pixel, taken into CIELAB through the derivative of
-// CIELAB at the blurred picture's colour there, and summed over the pixels as a distance. The
-// derivative stands for the whole conversion, which would cost a cube root for every pixel of
-// every trial; the difference outside the picture counts as none.
+// A two-tone cell is kept crisp when that is within this factor of the best dithered error:
+// the blurred error counts the dots that dithering scatters over paper as nearer, where the eye
+// reads them as noise round the letters.
+inline constexpr float CRISP_ALLOWANCE = 1.5f;
 
-inline constexpr int CELL = 8;
-inline constexpr int COLUMNS = SCREEN_WIDTH / CELL;
-inline constexpr int ROWS = SCREEN_HEIGHT / CELL;
-inline constexpr int REACH = 3;  // The blur's reach, and the error's, in pixels.
-inline constexpr int WINDOW = CELL + 2 * REACH;
-inline constexpr std::array<float, 2 * REACH + 1> KERNEL{0.004433f, 0.054005f, 0.242036f, 0.399050f,
-                                                         0.242036f, 0.054005f, 0.004433f};
-// A flip must lower the error by more than this, so that rounding cannot flip a pixel back
-// and forth; the passes are bounded besides.
-inline constexpr float GAIN = 1e-3f;
-inline constexpr int MOST_PASSES = 24;
+// The sRGB transfer function and its slope per unit of 8-bit component, at every 1/16 of a
+// unit: a weight of the error needs no more precision than that, and a table spares a power for
+// every component of every pixel.
+struct Transfer {
+    static constexpr int STEPS = 16;
+    std::array<float, 255 * STEPS + 1> linear{};
+    std::array<float, 255 * STEPS + 1> slope{};
+    Transfer() {
+        for (std::size_t i = 0; i < linear.size(); ++i) {
+            const double value = static_cast<double>(i) / (255.0 * STEPS);
+            if (value <= 0.04045) {
+                linear[i] = static_cast<float>(value / 12.92);
+                slope[i] = static_cast<float>(1 / (12.92 * 255));
+            } else {
+                const double base = (value + 0.055) / 1.055;
+                const double power = power_2_4(base);
+                linear[i] = static_cast<float>(power);
+                slope[i] = static_cast<float>(2.4 * power / base / (1.055 * 255));
+            }
+        }
+    }
+};
 
-using Matrix = std::array<float, 9>;  // Row-major, CIELAB per unit of 8-bit sRGB.
-
-std::size_t index_of(int x, int y) {  // 0 <= x < 256, 0 <= y < 192.
-    return static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(x);
-}
-
-bool inside(int x, int y) {
-    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
-}
-
-Colour spectrum_colour(std::uint8_t index) {
-    const auto rgb = widen_colour(spectrum_palette[index]);
-    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
-}
-
-inline float length(const Colour& v) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-inline Colour times(const Matrix& m, const Colour& v) {
-    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+// The cube root of t > 0: a guess made of t's bits (its exponent divided by 3, within 4%),
+// then three steps of Newton's method, each about squaring the error.
+float cube_root_of(float t) {
+    const auto bits = std::bit_cast<std::uint32_t>(t);
+    float root = std::bit_cast<float>(bits / 3 + 0x2A514067u);
+    for (int step = 0; step < 3; ++step)
+        root = (2 * root + t / (root * root)) / 3;
+    return root;
 }
 
 // The derivative of CIELAB (D65) at an sRGB colour of components 0..255.
 Matrix lab_derivative(const Colour& srgb) {
+    static const Transfer transfer;
     std::array<float, 3> linear{};
     std::array<float, 3> slope{};
     for (std::size_t c = 0; c < 3; ++c) {
-        const float value = std::clamp(srgb[c], 0.0f, 255.0f) / 255;
-        if (value <= 0.04045f) {
-            linear[c] = value / 12.92f;
-            slope[c] = 1 / (12.92f * 255);
-        } else {
-            const float base = (value + 0.055f) / 1.055f;
-            linear[c] = static_cast<float>(power_2_4(base));
-            slope[c] = 2.4f * linear[c] / base / (1.055f * 255);
-        }
+        // Rounded to the nearest step; 0 <= place <= 4080.
+        const float position = std::clamp(srgb[c], 0.0f, 255.0f) * Transfer::STEPS;
+        auto place = static_cast<std::size_t>(position);
+        if (position - static_cast<float>(place) >= 0.5f)
+            ++place;
+        linear[c] = transfer.linear[place];
+        slope[c] = transfer.slope[place];
     }
     static constexpr Matrix XYZ{
         0.4124f / 0.95047f, 0.3576f / 0.95047f, 0.1805f / 0.95047f, 0.2126f, 0.7152f, 0.0722f,
@@ -86,9 +86,9 @@ Matrix lab_derivative(const Colour& srgb) {
     const Colour xyz = times(XYZ, {linear[0], linear[1], linear[2]});
     std::array<float, 3> root_slope{};  // Of CIELAB's f at each of X, Y, Z.
     for (std::size_t c = 0; c < 3; ++c) {
-        const float t = xyz[c];
+        const float t = std::max(xyz[c], 0.0f);
         if (t > 216.0f / 24389) {
-            const auto root = static_cast<float>(cube_root(t));
+            const float root = cube_root_of(t);
             root_slope[c] = 1 / (3 * root * root);
         } else {
             root_slope[c] = 24389.0f / 3132;
@@ -102,34 +102,6 @@ Matrix lab_derivative(const Colour& srgb) {
         result[column] = 116 * f[1];
         result[3 + column] = 500 * (f[0] - f[1]);
         result[6 + column] = 200 * (f[1] - f[2]);
-    }
-    return result;
-}
-
-// The picture blurred, with its edge mirrored as the measure does.
-std::vector<Colour> blurred(const std::vector<Colour>& colours) {
-    auto mirror = [](int position, int size) {
-        return position < 0 ? -position - 1 : position >= size ? 2 * size - position - 1 : position;
-    };
-    std::vector<Colour> across(colours.size());
-    std::vector<Colour> result(colours.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<Colour>& in = pass == 0 ? colours : across;
-        std::vector<Colour>& out = pass == 0 ? across : result;
-        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            for (int x = 0; x < SCREEN_WIDTH; ++x) {
-                Colour sum{};
-                for (int k = -REACH; k <= REACH; ++k) {
-                    const int other =
-                        mirror((pass == 0 ? x : y) + k, pass == 0 ? SCREEN_WIDTH : SCREEN_HEIGHT);
-                    const Colour& colour =
-                        pass == 0 ? in[index_of(other, y)] : in[index_of(x, other)];
-                    for (std::size_t c = 0; c < 3; ++c)
-                        sum[c] += KERNEL[static_cast<std::size_t>(k + REACH)] * colour[c];
-                }
-                out[index_of(x, y)] = sum;
-            }
-        }
     }
     return result;
 }
@@ -151,17 +123,6 @@ Colour& carry_at(CellCarry& carry, int x, int y) {
     return carry[static_cast<std::size_t>(y) * 10 + static_cast<std::size_t>(x + 1)];
 }
 
-struct Search {
-    std::vector<std::uint8_t>& ink;
-    std::vector<std::uint8_t>& pairs;
-    std::vector<Colour> target = std::vector<Colour>(SCREEN_PIXELS);
-    std::vector<Matrix> derivative = std::vector<Matrix>(SCREEN_PIXELS);
-    // Screen minus picture; none where the screen is not yet chosen.
-    std::vector<Colour> difference = std::vector<Colour>(SCREEN_PIXELS);
-    // The difference of the cells chosen so far, blurred (with none beyond the picture).
-    std::vector<Colour> blurred_difference = std::vector<Colour>(SCREEN_PIXELS);
-};
-
 // Dithers a cell by Floyd-Steinberg restricted to pair, from the carried error; leaves the
 // ink in bits and the error along the pair that is carried on in carry.
 void dither_cell(const Search& search, int left, int top, const Pair& pair, CellCarry& carry,
@@ -170,6 +131,7 @@ void dither_cell(const Search& search, int left, int top, const Pair& pair, Cell
     const Colour b = spectrum_colour(pair.second);
     const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float span = step[0] * step[0] + step[1] * step[1] + step[2] * step[2];
+    const float inverse = span == 0 ? 0 : 1 / span;  // A pair of one colour stays at its first.
     for (int y = 0; y < CELL; ++y) {
         for (int x = 0; x < CELL; ++x) {
             const Colour& own = search.target[index_of(left + x, top + y)];
@@ -177,30 +139,35 @@ void dither_cell(const Search& search, int left, int top, const Pair& pair, Cell
             float along = 0;
             for (std::size_t c = 0; c < 3; ++c)
                 along += (std::clamp(own[c] + error[c], 0.0f, 255.0f) - a[c]) * step[c];
-            const float position = span == 0 ? 0 : std::clamp(along / span, 0.0f, 1.0f);
+            const float position = std::clamp(along * inverse, 0.0f, 1.0f);
             const bool second = position > 0.5f;
             bits[static_cast<std::size_t>(y * CELL + x)] = second ? 1 : 0;
             const float rest = position - (second ? 1.0f : 0.0f);
-            for (const auto& [dx, dy, weight] :
-                 {std::array<float, 3>{1, 0, 7 / 16.0f}, std::array<float, 3>{-1, 1, 3 / 16.0f},
-                  std::array<float, 3>{0, 1, 5 / 16.0f}, std::array<float, 3>{1, 1, 1 / 16.0f}}) {
-                Colour& share = carry_at(carry, x + static_cast<int>(dx), y + static_cast<int>(dy));
-                for (std::size_t c = 0; c < 3; ++c)
-                    share[c] += weight * rest * step[c];
+            const Colour left_over{rest * step[0], rest * step[1], rest * step[2]};
+            // Floyd-Steinberg's shares: 7/16 on, 3/16 down and back, 5/16 down, 1/16 down and on.
+            for (std::size_t c = 0; c < 3; ++c) {
+                carry_at(carry, x + 1, y)[c] += 7 / 16.0f * left_over[c];
+                carry_at(carry, x - 1, y + 1)[c] += 3 / 16.0f * left_over[c];
+                carry_at(carry, x, y + 1)[c] += 5 / 16.0f * left_over[c];
+                carry_at(carry, x + 1, y + 1)[c] += 1 / 16.0f * left_over[c];
             }
         }
     }
 }
 
-// The blurred difference over a cell's window (the cell and REACH pixels round it) of the
-// cell's pixels alone, given their differences.
-using WindowColours = std::array<Colour, WINDOW * WINDOW>;
-void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
-    std::array<Colour, CELL * WINDOW> across{};
+// The blur over a cell's window (the cell and REACH pixels round it) of values given at the
+// cell's pixels alone, with none elsewhere: colours, or one number a pixel.
+template <std::size_t N>
+using CellValues = std::array<std::array<float, N>, 64>;
+template <std::size_t N>
+using WindowValues = std::array<std::array<float, N>, WINDOW * WINDOW>;
+template <std::size_t N>
+void blur_cell(const CellValues<N>& cell, WindowValues<N>& out) {
+    std::array<std::array<float, N>, CELL * WINDOW> across{};
     for (int y = 0; y < CELL; ++y)
         for (int x = 0; x < CELL; ++x)
             for (int k = 0; k <= 2 * REACH; ++k)
-                for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < N; ++c)
                     across[static_cast<std::size_t>(y * WINDOW + x + k)][c] +=
                         // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
@@ -209,11 +176,20 @@ void blur_cell(const std::array<Colour, 64>& cell, WindowColours& out) {
     for (int y = 0; y < CELL; ++y)
         for (int k = 0; k <= 2 * REACH; ++k)
             for (int x = 0; x < WINDOW; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < N; ++c)
                     out[static_cast<std::size_t>((y + k) * WINDOW + x)][c] +=
                         // cppcheck-suppress containerOutOfBounds
                         KERNEL[static_cast<std::size_t>(k)] *
                         across[static_cast<std::size_t>(y * WINDOW + x)][c];
+}
+
+// The blur of a cell of ones over its window.
+WindowValues<1> blurred_cell() {
+    CellValues<1> ones{};
+    ones.fill({1.0f});
+    WindowValues<1> blurred{};
+    blur_cell(ones, blurred);
+    return blurred;
 }
 
 // Whether a place of a cell's window is scored: in the picture, and finished once the cell
@@ -225,7 +201,7 @@ bool scored(int left, int top, int wx, int wy) {
 }
 
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
-                 std::size_t candidates, int column, int row) {
+                 const SearchEffort& effort, int column, int row) {
     const int left = column * CELL;
     const int top = row * CELL;
     const std::size_t cell = static_cast<std::size_t>(row * COLUMNS + column);
@@ -245,62 +221,101 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                     search.target[index_of(left + x, top + y)] == second ? 1 : 0;
         return;
     }
+    // A candidate's blurred difference is linear in its bits: with paper a, ink b and the
+    // cell's pixels own, blur(shown - own) = a blur(1) + (b - a) blur(bits) - blur(own). Only
+    // blur(bits), one number a place, is worked out for each candidate.
+    static const WindowValues<1> blurred_ones = blurred_cell();
+    CellValues<3> own_colours{};
+    for (int y = 0; y < CELL; ++y)
+        for (int x = 0; x < CELL; ++x)
+            own_colours[static_cast<std::size_t>(y * CELL + x)] =
+                search.target[index_of(left + x, top + y)];
+    WindowValues<3> blurred_own{};
+    blur_cell(own_colours, blurred_own);
+    // The places scored, and at each the blurred difference of the cells before less the
+    // cell's blurred own colours.
+    struct Place {
+        std::size_t window;   // In the cell's window.
+        std::size_t picture;  // In the picture.
+    };
+    std::array<Place, WINDOW * WINDOW> places{};
+    std::size_t place_count = 0;
+    std::array<Colour, WINDOW * WINDOW> before{};
+    for (int wy = 0; wy < WINDOW; ++wy)
+        for (int wx = 0; wx < WINDOW; ++wx) {
+            if (!scored(left, top, wx, wy))
+                continue;
+            const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
+            const Colour& done =
+                search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+            before[at] = {done[0] - blurred_own[at][0], done[1] - blurred_own[at][1],
+                          done[2] - blurred_own[at][2]};
+            places[place_count++] = {at, index_of(left - REACH + wx, top - REACH + wy)};
+        }
     float best_error = 0;
     std::size_t best = 0;
     CellCarry best_carry{};
     std::array<std::uint8_t, 64> best_bits{};
-    WindowColours best_window{};
+    WindowValues<1> best_blurred_bits{};
     // The best pairs by their mixtures, and the first's twin of the other brightness, so that
     // BRIGHT is chosen by the result it gives.
-    std::array<std::uint8_t, PAIR_COUNT + 1> tried{};
-    const std::size_t first_count = std::min(candidates, PAIR_COUNT);
+    std::array<std::uint8_t, PAIR_COUNT + 2> tried{};
+    const std::size_t first_count = std::min(effort.candidates, PAIR_COUNT);
     std::copy_n(choices.ranked.begin(), first_count, tried.begin());
     const auto twin = static_cast<std::uint8_t>((choices.ranked[0] + PAIR_COUNT / 2) % PAIR_COUNT);
     const bool twin_tried =
         std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(first_count), twin) !=
         tried.begin() + static_cast<std::ptrdiff_t>(first_count);
     tried[first_count] = twin;
-    const std::size_t tried_count = first_count + (twin_tried ? 0 : 1);
+    std::size_t tried_count = first_count + (twin_tried ? 0 : 1);
+    // A two-tone cell is also tried crisp, last, in its tones' pair.
+    const bool crisp_tried = choices.two_tone && effort.crisp_two_tones;
+    if (crisp_tried)
+        tried[tried_count++] = choices.tone_pair;
     for (std::size_t candidate = 0; candidate < tried_count; ++candidate) {
+        const bool crisp = crisp_tried && candidate == tried_count - 1;
         const Pair pair = PAIRS[tried[candidate]];
         CellCarry carry = incoming;
         std::array<std::uint8_t, 64> bits{};
-        dither_cell(search, left, top, pair, carry, bits);
+        if (crisp) {
+            for (std::size_t i = 0; i < bits.size(); ++i)  // Nothing spread, nothing taken.
+                bits[i] = static_cast<std::uint8_t>((choices.tone_ink >> i) & 1);
+        } else {
+            dither_cell(search, left, top, pair, carry, bits);
+        }
         const Colour a = spectrum_colour(pair.first);
         const Colour b = spectrum_colour(pair.second);
-        std::array<Colour, 64> differences{};
-        for (int y = 0; y < CELL; ++y)
-            for (int x = 0; x < CELL; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y * CELL + x);
-                const Colour& shown = bits[at] ? b : a;
-                const Colour& own = search.target[index_of(left + x, top + y)];
-                differences[at] = {shown[0] - own[0], shown[1] - own[1], shown[2] - own[2]};
-            }
-        WindowColours window{};
-        blur_cell(differences, window);
+        const Colour step{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        CellValues<1> ink{};
+        for (std::size_t i = 0; i < 64; ++i)
+            ink[i][0] = bits[i];
+        WindowValues<1> blurred_bits{};
+        blur_cell(ink, blurred_bits);
         float error = 0;
-        for (int wy = 0; wy < WINDOW; ++wy)
-            for (int wx = 0; wx < WINDOW; ++wx) {
-                if (!scored(left, top, wx, wy))
-                    continue;
-                const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
-                const Colour& before =
-                    search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
-                const Colour total{window[at][0] + before[0], window[at][1] + before[1],
-                                   window[at][2] + before[2]};
-                error += length(
-                    times(search.derivative[index_of(left - REACH + wx, top - REACH + wy)], total));
-            }
+        for (std::size_t place = 0; place < place_count; ++place) {
+            const std::size_t at = places[place].window;
+            const float ones = blurred_ones[at][0];
+            const float inked = blurred_bits[at][0];
+            const Colour total{before[at][0] + ones * a[0] + inked * step[0],
+                               before[at][1] + ones * a[1] + inked * step[1],
+                               before[at][2] + ones * a[2] + inked * step[2]};
+            error += length(times(search.derivative[places[place].picture], total));
+        }
         // Equal errors keep the earlier candidate: the choice is the same on every run.
+        if (crisp)
+            error /= CRISP_ALLOWANCE;
         if (candidate == 0 || error < best_error) {
             best_error = error;
             best = candidate;
             best_carry = carry;
             best_bits = bits;
-            best_window = window;
+            best_blurred_bits = blurred_bits;
         }
     }
+    search.crisp[cell] = crisp_tried && best == tried_count - 1 ? 1 : 0;
     const Pair pair = PAIRS[tried[best]];
+    const Colour first = spectrum_colour(pair.first);
+    const Colour second = spectrum_colour(pair.second);
     search.pairs[cell] = tried[best];
     for (int y = 0; y < CELL; ++y)
         for (int x = 0; x < CELL; ++x) {
@@ -316,8 +331,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
             if (inside(left - REACH + wx, top - REACH + wy)) {
                 Colour& seen =
                     search.blurred_difference[index_of(left - REACH + wx, top - REACH + wy)];
+                const auto at = static_cast<std::size_t>(wy * WINDOW + wx);
                 for (std::size_t c = 0; c < 3; ++c)
-                    seen[c] += best_window[static_cast<std::size_t>(wy * WINDOW + wx)][c];
+                    seen[c] += blurred_ones[at][0] * first[c] +
+                               best_blurred_bits[at][0] * (second[c] - first[c]) -
+                               blurred_own[at][c];
             }
     // The error carried on: into the cell to the right and the row below; what fell back into
     // the finished cell to the left is dropped.
@@ -327,208 +345,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                 carried.at(left + x, top + y) = carry_at(best_carry, x, y);
 }
 
-// The blurred difference taken into CIELAB at every pixel: the error the eye sees there.
-// Each pixel's value, its length, and for each cell the change a flip from its first colour
-// to its second makes at every place of its window (for the pair it had when worked out).
-struct CellSteps {
-    int pair = -1;
-    std::array<Colour, WINDOW * WINDOW> moved{};
-};
-struct Field {
-    std::vector<Colour> seen = std::vector<Colour>(SCREEN_PIXELS);
-    std::vector<float> lengths = std::vector<float>(SCREEN_PIXELS);
-    std::vector<CellSteps> steps = std::vector<CellSteps>(COLUMNS * ROWS);
-};
-
-const CellSteps& cell_steps(const Search& search, Field& field, int left, int top) {
-    const auto cell = static_cast<std::size_t>((top / CELL) * COLUMNS + left / CELL);
-    CellSteps& steps = field.steps[cell];
-    if (steps.pair == search.pairs[cell])
-        return steps;
-    steps.pair = search.pairs[cell];
-    const Colour a = spectrum_colour(PAIRS[search.pairs[cell]].first);
-    const Colour b = spectrum_colour(PAIRS[search.pairs[cell]].second);
-    const Colour change{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    for (int wy = 0; wy < WINDOW; ++wy)
-        for (int wx = 0; wx < WINDOW; ++wx)
-            if (inside(left - REACH + wx, top - REACH + wy))
-                steps.moved[static_cast<std::size_t>(wy * WINDOW + wx)] =
-                    times(search.derivative[index_of(left - REACH + wx, top - REACH + wy)], change);
-    return steps;
-}
-
-// Changes the pixel at (x, y) to show colour bit of pair, keeping the field up to date.
-void set_pixel(Search& search, Field& field, int x, int y, std::uint8_t pair, std::uint8_t bit) {
-    const std::size_t at = index_of(x, y);
-    const Colour shown = spectrum_colour(bit ? PAIRS[pair].second : PAIRS[pair].first);
-    const Colour& own = search.target[at];
-    const Colour now{shown[0] - own[0], shown[1] - own[1], shown[2] - own[2]};
-    const Colour change{now[0] - search.difference[at][0], now[1] - search.difference[at][1],
-                        now[2] - search.difference[at][2]};
-    search.difference[at] = now;
-    search.ink[at] = bit;
-    for (int dy = -REACH; dy <= REACH; ++dy)
-        for (int dx = -REACH; dx <= REACH; ++dx) {
-            if (!inside(x + dx, y + dy))
-                continue;
-            const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
-                                 KERNEL[static_cast<std::size_t>(dy + REACH)];
-            const std::size_t near = index_of(x + dx, y + dy);
-            const Colour moved = times(search.derivative[near], change);
-            for (std::size_t c = 0; c < 3; ++c)
-                field.seen[near][c] += weight * moved[c];
-            field.lengths[near] = length(field.seen[near]);
-        }
-}
-
-// How much the error changes when the pixel at (x, y) takes its pair's other colour.
-float flip_gain(const Search& search, Field& field, int x, int y) {
-    const int left = x / CELL * CELL;
-    const int top = y / CELL * CELL;
-    const CellSteps& steps = cell_steps(search, field, left, top);
-    const float sign = search.ink[index_of(x, y)] ? -1.0f : 1.0f;
-    float gain = 0;
-    for (int dy = -REACH; dy <= REACH; ++dy)
-        for (int dx = -REACH; dx <= REACH; ++dx) {
-            if (!inside(x + dx, y + dy))
-                continue;
-            const float weight = KERNEL[static_cast<std::size_t>(dx + REACH)] *
-                                 KERNEL[static_cast<std::size_t>(dy + REACH)];
-            const std::size_t near = index_of(x + dx, y + dy);
-            const Colour& moved = steps.moved[static_cast<std::size_t>(
-                (y + dy - top + REACH) * WINDOW + x + dx - left + REACH)];
-            const Colour& now = field.seen[near];
-            const float part = sign * weight;
-            gain += length({now[0] + part * moved[0], now[1] + part * moved[1],
-                            now[2] + part * moved[2]}) -
-                    field.lengths[near];
-        }
-    return gain;
-}
-
-std::size_t cell_of(int x, int y) {
-    return static_cast<std::size_t>((y / CELL) * COLUMNS + x / CELL);
-}
-
-// Flips, in raster order over the pixels marked, every pixel whose flip lowers the error, and
-// marks the pixels round each flip for the next pass, until a pass flips none.
-void flip_while_better(Search& search, Field& field, const std::vector<std::uint8_t>& movable,
-                       std::vector<std::uint8_t>& marked, int left, int top, int width,
-                       int height) {
-    std::vector<std::uint8_t> next(marked.size());
-    for (int pass = 0; pass < MOST_PASSES; ++pass) {
-        bool flipped = false;
-        for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x) {
-                if (!marked[index_of(x, y)])
-                    continue;
-                const std::uint8_t pair = search.pairs[cell_of(x, y)];
-                if (flip_gain(search, field, x, y) >= -GAIN)
-                    continue;
-                set_pixel(search, field, x, y, pair, search.ink[index_of(x, y)] ? 0 : 1);
-                flipped = true;
-                for (int dy = -REACH; dy <= REACH; ++dy)
-                    for (int dx = -REACH; dx <= REACH; ++dx)
-                        if (inside(x + dx, y + dy))
-                            next[index_of(x + dx, y + dy)] = 1;
-            }
-        if (!flipped)
-            return;
-        for (std::size_t i = 0; i < marked.size(); ++i)
-            marked[i] = next[i] & movable[i];
-        std::fill(next.begin(), next.end(), std::uint8_t{0});
-    }
-}
-
-// The error over a cell's window, which is all a change inside the cell can change.
-float window_error(const Field& field, int left, int top) {
-    float error = 0;
-    for (int y = top - REACH; y < top + CELL + REACH; ++y)
-        for (int x = left - REACH; x < left + CELL + REACH; ++x)
-            if (inside(x, y))
-                error += field.lengths[index_of(x, y)];
-    return error;
-}
-
-// Tries each cell again with each of its candidates, started from the pair's nearer colour at
-// every pixel and refined inside the cell, and keeps the best.
-void look_again(Search& search, Field& field, const std::vector<CellChoices>& choices,
-                std::size_t candidates, const std::vector<std::uint8_t>& movable) {
-    std::vector<std::uint8_t> marked(SCREEN_PIXELS);
-    for (int row = 0; row < ROWS; ++row)
-        for (int column = 0; column < COLUMNS; ++column) {
-            const std::size_t cell = static_cast<std::size_t>(row * COLUMNS + column);
-            if (choices[cell].exact)
-                continue;
-            const int left = column * CELL;
-            const int top = row * CELL;
-            std::uint8_t best_pair = search.pairs[cell];
-            std::array<std::uint8_t, 64> best_bits{};
-            for (int i = 0; i < 64; ++i)
-                best_bits[static_cast<std::size_t>(i)] =
-                    search.ink[index_of(left + i % 8, top + i / 8)];
-            float best_error = window_error(field, left, top);
-            for (std::size_t candidate = 0; candidate < std::min(candidates, PAIR_COUNT);
-                 ++candidate) {
-                const std::uint8_t pair = choices[cell].ranked[candidate];
-                search.pairs[cell] = pair;
-                const Colour a = spectrum_colour(PAIRS[pair].first);
-                const Colour b = spectrum_colour(PAIRS[pair].second);
-                for (int i = 0; i < 64; ++i) {
-                    const Colour& own = search.target[index_of(left + i % 8, top + i / 8)];
-                    float to_a = 0;
-                    float to_b = 0;
-                    for (std::size_t c = 0; c < 3; ++c) {
-                        to_a += (own[c] - a[c]) * (own[c] - a[c]);
-                        to_b += (own[c] - b[c]) * (own[c] - b[c]);
-                    }
-                    set_pixel(search, field, left + i % 8, top + i / 8, pair, to_b < to_a ? 1 : 0);
-                    marked[index_of(left + i % 8, top + i / 8)] = 1;
-                }
-                flip_while_better(search, field, movable, marked, left, top, CELL, CELL);
-                const float error = window_error(field, left, top);
-                if (error < best_error - GAIN) {
-                    best_error = error;
-                    best_pair = pair;
-                    for (int i = 0; i < 64; ++i)
-                        best_bits[static_cast<std::size_t>(i)] =
-                            search.ink[index_of(left + i % 8, top + i / 8)];
-                }
-            }
-            search.pairs[cell] = best_pair;
-            for (int i = 0; i < 64; ++i)
-                set_pixel(search, field, left + i % 8, top + i / 8, best_pair,
-                          best_bits[static_cast<std::size_t>(i)]);
-        }
-}
-
-// Refines the chosen screen pixel by pixel outside the exact cells, and again after each
-// second look at every cell.
-void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
-                   const SearchEffort& effort) {
-    const std::vector<Colour>& seen = search.blurred_difference;
-    Field field;
-    for (std::size_t i = 0; i < SCREEN_PIXELS; ++i) {
-        field.seen[i] = times(search.derivative[i], seen[i]);
-        field.lengths[i] = length(field.seen[i]);
-    }
-    std::vector<std::uint8_t> movable(SCREEN_PIXELS);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            movable[index_of(x, y)] = choices[cell_of(x, y)].exact ? 0 : 1;
-    for (int look = 0; look <= effort.second_looks; ++look) {
-        if (look > 0)
-            look_again(search, field, choices, effort.candidates, movable);
-        std::vector<std::uint8_t> marked = movable;
-        flip_while_better(search, field, movable, marked, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    }
-}
-
 }  // namespace
 
-void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& choices,
-                  const SearchEffort& effort, std::vector<std::uint8_t>& cell_pairs,
-                  std::vector<std::uint8_t>& ink) {
+void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
+                  const std::vector<CellChoices>& choices, const SearchEffort& effort,
+                  std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink) {
     assert(choices.size() == static_cast<std::size_t>(COLUMNS * ROWS));
     cell_pairs.assign(choices.size(), 0);
     ink.assign(SCREEN_PIXELS, 0);
@@ -537,16 +358,20 @@ void search_pairs(const RgbPicture& picture, const std::vector<CellChoices>& cho
         search.target[i] = {static_cast<float>(picture.rgb[3 * i]),
                             static_cast<float>(picture.rgb[3 * i + 1]),
                             static_cast<float>(picture.rgb[3 * i + 2])};
-    const std::vector<Colour> seen = blurred(search.target);
+    assert(blurred.size() == SCREEN_PIXELS);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
-        search.derivative[i] = lab_derivative(seen[i]);
-    Carried carried;
-    for (int row = 0; row < ROWS; ++row)
-        for (int column = 0; column < COLUMNS; ++column)
-            choose_cell(search, carried, choices[static_cast<std::size_t>(row * COLUMNS + column)],
-                        effort.candidates, column, row);
+        search.derivative[i] = lab_derivative(blurred[i]);
+    {
+        Carried carried;  // Freed before the refinement takes its memory.
+        for (int row = 0; row < ROWS; ++row)
+            for (int column = 0; column < COLUMNS; ++column)
+                choose_cell(search, carried,
+                            choices[static_cast<std::size_t>(row * COLUMNS + column)], effort,
+                            column, row);
+    }
     refine_pixels(search, choices, effort);
 }
 
 }  // namespace mirva::fit
-// NOLINTEND(bugprone-misplaced-widening-cast, bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
+// NOLINTEND(bugprone-misplaced-widening-cast)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fit/lab.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
 
@@ -36,6 +37,11 @@ inline constexpr std::array<Pair, PAIR_COUNT> PAIRS = all_pairs();
 struct CellChoices {
     std::array<std::uint8_t, PAIR_COUNT> ranked{};  // Indices into PAIRS.
     bool exact = false;
+    // A cell of two tones (text, lines), each near a colour of one pair: that pair, and the
+    // pixels (bit y * 8 + x) whose tone shows as its second colour.
+    bool two_tone = false;
+    std::uint8_t tone_pair = 0;  // Index into PAIRS.
+    std::uint64_t tone_ink = 0;
 };
 
 /// How long the search looks: the pairs tried by dithering in each cell (the first's twin of
@@ -45,16 +51,19 @@ struct CellChoices {
 struct SearchEffort {
     std::size_t candidates = 4;
     int second_looks = 0;
+    // A two-tone cell shown crisp: each pixel in its tone's colour, no error spread into it, out
+    // of it or within it, and left alone by the refinement.
+    bool crisp_two_tones = true;
 };
 
-/// Takes a 256x192 picture and the 768 cells' choices (row-major); returns, for each cell, the
-/// index into PAIRS it takes and, for each pixel, 1 for the pair's second colour and 0 for its
-/// first. Every cell's candidates are dithered by Floyd-Steinberg restricted to the pair, with
-/// the error carried in from earlier cells, and the one whose blurred CIELAB error over the
-/// cell and its finished neighbours is least is kept; then a pixel takes its pair's other
+/// Takes a 256x192 picture, its blurred_picture and the 768 cells' choices (row-major); returns,
+/// for each cell, the index into PAIRS it takes and, for each pixel, 1 for the pair's second colour
+/// and 0 for its first. Every cell's candidates are dithered by Floyd-Steinberg restricted to the
+/// pair, with the error carried in from earlier cells, and the one whose blurred CIELAB error over
+/// the cell and its finished neighbours is least is kept; then a pixel takes its pair's other
 /// colour wherever that lowers the blurred error around it, until none does.
-void search_pairs(const screen::RgbPicture& picture, const std::vector<CellChoices>& choices,
-                  const SearchEffort& effort, std::vector<std::uint8_t>& cell_pairs,
-                  std::vector<std::uint8_t>& ink);
+void search_pairs(const screen::RgbPicture& picture, const std::vector<Colour>& blurred,
+                  const std::vector<CellChoices>& choices, const SearchEffort& effort,
+                  std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink);
 
 }  // namespace mirva::fit

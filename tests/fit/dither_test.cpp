@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "fit/lab.h"
 #include "screen/render.h"
 #include "support/test_card.h"
 
@@ -150,6 +151,92 @@ TEST(DitherToScreen, CarriesTheErrorFromCellToCell) {
         EXPECT_NEAR(mean[1], test.green, test.tolerance) << name(test.mode);
         EXPECT_NEAR(mean[2], 0.0, 1e-9) << name(test.mode);
     }
+}
+
+// Strokes of text, a pixel wide, on paper: in every cell column 2 and row 5 are ink, so that
+// 49 of its 64 pixels are paper.
+bool stroke(int x, int y) {
+    return x % 8 == 2 || y % 8 == 5;
+}
+
+std::size_t pair_index(std::uint8_t first, std::uint8_t second) {
+    for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair)
+        if (PAIRS[pair].first == first && PAIRS[pair].second == second)
+            return pair;
+    return PAIR_COUNT;
+}
+
+TEST(CellChoices, FindsTheCellsOfTwoTonesNearOnePair) {
+    struct Case {
+        const char* what;
+        Rgb paper;
+        Rgb ink;
+        std::function<Rgb(Rgb paper, Rgb ink, int x, int y)> colour_at;
+        bool two_tone;
+    };
+    const auto strokes = [](Rgb paper, Rgb ink, int x, int y) {
+        return stroke(x, y) ? ink : paper;
+    };
+    const Rgb cream{238, 230, 210};
+    const Rgb dark{40, 40, 60};
+    const Case cases[] = {
+        {"dark strokes on cream paper", cream, dark, strokes, true},
+        {"strokes smoothed", cream, dark,
+         [](Rgb paper, Rgb ink, int x, int y) {
+             // The pixel right of each stroke a quarter ink, on the line between the two tones:
+             // nearer the paper.
+             if (x % 8 == 3 && y % 8 != 5)
+                 return Rgb{188, 183, 173};
+             return stroke(x, y) ? ink : paper;
+         },
+         true},
+        {"too little contrast", cream, Rgb{180, 172, 152}, strokes, false},
+        {"a third colour off the line between them", cream, dark,
+         [](Rgb paper, Rgb ink, int x, int y) {
+             return x % 8 == 7 && y % 8 == 7 ? Rgb{200, 40, 40} : stroke(x, y) ? ink : paper;
+         },
+         false},
+        {"a gradient, not two tones", cream, dark,
+         [](Rgb paper, Rgb ink, int x, int) {
+             const int part = x % 8;  // 0..7 of the way from ink to paper.
+             auto mix = [part](std::uint8_t a, std::uint8_t b) {
+                 return static_cast<std::uint8_t>(a + (b - a) * part / 7);
+             };
+             return Rgb{mix(ink.red, paper.red), mix(ink.green, paper.green),
+                        mix(ink.blue, paper.blue)};
+         },
+         false},
+        // Teal lies far from cyan, and white paper would show as a grey block beside a cell
+        // of white paper dithered in bright white.
+        {"teal strokes on white paper", Rgb{255, 255, 255}, Rgb{0, 128, 128}, strokes, false},
+    };
+    for (const Case& test : cases) {
+        const RgbPicture picture =
+            picture_of([&](int x, int y) { return test.colour_at(test.paper, test.ink, x, y); });
+        const std::vector<CellChoices> choices = cell_choices(picture, blurred_picture(picture));
+        const CellChoices& cell = choices[33];  // Away from the picture's edge.
+        EXPECT_EQ(cell.two_tone, test.two_tone) << test.what;
+        if (!test.two_tone || !cell.two_tone)
+            continue;
+        // Black and bright white, the strokes in black, the pair's first colour.
+        EXPECT_EQ(cell.tone_pair, pair_index(8, 15)) << test.what;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ((cell.tone_ink >> (y * 8 + x)) & 1, stroke(x, y) ? 0u : 1u)
+                    << test.what << " at " << x << ", " << y;
+    }
+}
+
+TEST(DitherToScreen, KeepsStrokesOnPaperCrispWithFloyd) {
+    // Dithered, the paper's cream would be bright white with a scatter of black dots; kept
+    // crisp it is bright white throughout and the strokes stay whole.
+    const RgbPicture picture = picture_of([](int x, int y) {
+        return stroke(x, y) ? Rgb{40, 40, 60} : Rgb{238, 230, 210};
+    });
+    const RgbPicture crisp = picture_of([](int x, int y) {
+        return stroke(x, y) ? Rgb{0, 0, 0} : Rgb{252, 252, 252};
+    });
+    EXPECT_EQ(differing_bytes(shown(dither_to_screen(picture, Dither::floyd)), crisp), 0u);
 }
 
 }  // namespace

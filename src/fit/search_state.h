@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The state that the search of pairs and the refinement of its pixels share, and the
+// refinement, which search_pairs runs once every cell is chosen.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fit/lab.h"
+#include "fit/pair_search.h"
+#include "screen/palette.h"
+#include "screen/screen_image.h"
+
+namespace mirva::fit::search {
+
+// The error of a screen is measured as the eye sees it: the difference between screen and
+// picture, blurred by a Gaussian of sigma 1 pixel, taken into CIELAB through the derivative of
+// CIELAB at the blurred picture's colour there, and summed over the pixels as a distance. The
+// derivative stands for the whole conversion, which would cost a cube root for every pixel of
+// every trial; the difference outside the picture counts as none.
+
+inline constexpr int CELL = 8;
+inline constexpr int COLUMNS = screen::SCREEN_WIDTH / CELL;
+inline constexpr int ROWS = screen::SCREEN_HEIGHT / CELL;
+inline constexpr int REACH = 3;  // The blur's reach, and the error's, in pixels.
+inline constexpr int WINDOW = CELL + 2 * REACH;
+inline constexpr std::array<float, 2 * REACH + 1> KERNEL{0.004433f, 0.054005f, 0.242036f, 0.399050f,
+                                                         0.242036f, 0.054005f, 0.004433f};
+using Matrix = std::array<float, 9>;  // Row-major, CIELAB per unit of 8-bit sRGB.
+
+inline std::size_t index_of(int x, int y) {  // 0 <= x < 256, 0 <= y < 192.
+    return static_cast<std::size_t>(y) * screen::SCREEN_WIDTH + static_cast<std::size_t>(x);
+}
+
+inline bool inside(int x, int y) {
+    return x >= 0 && x < screen::SCREEN_WIDTH && y >= 0 && y < screen::SCREEN_HEIGHT;
+}
+
+inline Colour spectrum_colour(std::uint8_t index) {
+    const auto rgb = screen::widen_colour(screen::spectrum_palette[index]);
+    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
+}
+
+inline float length(const Colour& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+inline Colour times(const Matrix& m, const Colour& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+// The search's working state: what is chosen so far, and what each choice is measured with.
+struct Search {
+    std::vector<std::uint8_t>& ink;
+    std::vector<std::uint8_t>& pairs;
+    std::vector<Colour> target = std::vector<Colour>(screen::SCREEN_PIXELS);
+    std::vector<Matrix> derivative = std::vector<Matrix>(screen::SCREEN_PIXELS);
+    // Screen minus picture; none where the screen is not yet chosen.
+    std::vector<Colour> difference = std::vector<Colour>(screen::SCREEN_PIXELS);
+    // The difference of the cells chosen so far, blurred (with none beyond the picture).
+    std::vector<Colour> blurred_difference = std::vector<Colour>(screen::SCREEN_PIXELS);
+    std::vector<std::uint8_t> crisp =  // Kept crisp.
+        std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
+};
+
+/// Refines the chosen screen pixel by pixel outside its exact and crisp cells: every pixel
+/// takes its pair's other colour wherever that lowers the blurred error round it, until none
+/// does; with second looks, every cell is tried again with its candidates refined inside it.
+void refine_pixels(Search& search, const std::vector<CellChoices>& choices,
+                   const SearchEffort& effort);
+
+}  // namespace mirva::fit::search
