@@ -11,11 +11,17 @@ set -g __mirva_destinations scr tap gif pcx png
 function __mirva_files
     for word in (commandline -opc)[2..-1]
         switch (string lower -- $word)
-            case -b -i '--scale=*' --border --flash --resize '--dither=*' --load --terminal '--thumbnail=*'
+            case -b -i '--scale=*' --border --flash --resize '--dither=*' --load --terminal '--thumbnail=*' \
+                --info '--info=*' '--to=*' '--into=*'
             case '*'
                 echo $word
         end
     end
+end
+
+# True when the line so far holds an option starting with the text given.
+function __mirva_has
+    string match -q -- "$argv[1]*" (commandline -opc)
 end
 
 # The names, in the current folder or the one being typed, whose extension is one of the kinds
@@ -34,6 +40,14 @@ end
 
 function __mirva_position_names
     set -l files (__mirva_files)
+    # With --to every file is a source; --info takes one source alone.
+    if __mirva_has --to=
+        __mirva_names_of_kinds $__mirva_sources
+        return
+    end
+    if __mirva_has --info; and test (count $files) -gt 0
+        return
+    end
     switch (count $files)
         case 0
             __mirva_names_of_kinds $__mirva_sources
@@ -61,5 +75,9 @@ complete -c mirva -l dither -x -a 'none floyd atkinson ordered' -d 'dithering wh
 complete -c mirva -l terminal -d 'shows SOURCE in the terminal even where a window could open'
 complete -c mirva -l load -d 'loads the tape on a Spectrum even when it has a screen block; without DESTINATION, shows the load'
 complete -c mirva -l thumbnail -x -d 'a PNG thumbnail with border, at most N pixels a side (1 to 4096)'
+complete -c mirva -n 'not __mirva_has --to=' -l info -d 'prints what is read from SOURCE, and how'
+complete -c mirva -n 'string match -q -- "--info=*" (commandline -ct)' -a '--info=json' -d 'the same as one JSON object'
+complete -c mirva -n 'not __mirva_has --info; and not __mirva_has --to=' -l to -x -a "$__mirva_destinations" -d 'converts every SOURCE into SOURCE.KIND'
+complete -c mirva -n 'not __mirva_has --info; and not __mirva_has --into=' -l into -x -a '(__fish_complete_directories (string replace -r -- "^--into=" "" (commandline -ct)))' -d 'with --to, writes NAME.KIND into FOLDER'
 complete -c mirva -s h -l help -d 'prints this help and stops'
 complete -c mirva -l version -d 'prints the version and stops'

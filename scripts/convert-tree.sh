@@ -29,6 +29,7 @@ Options:
   --jobs=N        N conversions at a time (default: the number of processors)
   --mirva=PATH    the mirva program (default: $MIRVA, else mirva on the PATH)
   --verbose       also list every refused file with its message (on standard error)
+  --per-file      run one mirva for each source instead of one for each batch of a folder
   --help          show this help and exit
 
 MIRVA OPTIONS, given to every conversion: -b -i --scale=N --border --flash --resize
@@ -47,9 +48,115 @@ failed, 2 on a wrong command line.
 EOF
 }
 
-# Turns one source into one destination; runs inside the parallel workers. Arguments:
-# the mirva options, "--", then source paths. Writes one record per source to a file of
-# its own in $CONVERT_RESULTS: category NUL message NUL source NUL.
+# Records what came of one source, from mirva's exit status and its message (empty when it
+# printed none); runs inside the parallel workers. Arguments: status, message, the source, and
+# the source and destination as mirva was given them. Appends category NUL message NUL source
+# NUL to $records.
+record_outcome() {
+    local status=$1 message=$2 source=$3 source_argument=$4 destination_argument=$5 category
+    if ((status == 0)); then
+        printf '%s\0\0%s\0' converted "$source" >>"$records"
+        return
+    fi
+    message=${message%$'\n'}
+    # Names are taken out of the message so that refusals group by what they say; mirva
+    # prints a control character of a name as '?'.
+    message=${message//"${destination_argument//[[:cntrl:]]/?}"/NAME}
+    message=${message//"${source_argument//[[:cntrl:]]/?}"/NAME}
+    # It prints other characters as '?' too (bytes that are not UTF-8, bidirectional
+    # controls): whatever stands in the place of the name in a message that holds one is it.
+    if [[ $message != *$'\n'* ]]; then
+        for prefix in "Ya existe el fichero " "Error creando el fichero " \
+            "Error abriendo el fichero " "Error leyendo del fichero "; do
+            [[ $message == "$prefix"* ]] && message="${prefix}NAME"
+        done
+        [[ $message == "El archivo "*" no contiene ninguna pantalla ni imagen" ]] &&
+            message="El archivo NAME no contiene ninguna pantalla ni imagen"
+        [[ $message == "El fichero "*" no es de un Spectrum" ]] &&
+            message="El fichero NAME no es de un Spectrum"
+    fi
+    if ((status != 1)); then
+        category=failed
+        message="mirva ended with status $status${message:+: ${message%%$'\n'*}}"
+    else
+        case $message in
+            "Ya existe el fichero NAME") category=skipped ;;
+            "" | *$'\n'* | "Error creando el fichero "* | "Error abriendo el fichero "* | \
+                "Parametros demasiado largos" | "No hay memoria suficiente" | \
+                "No se encuentra la biblioteca "* | "Error interno")
+                category=failed ;;
+            *) category=refused ;;
+        esac
+        [[ $message == *$'\n'* ]] && message=${message%%$'\n'*}
+        [[ -z $message ]] && message="mirva failed without a message"
+    fi
+    printf '%s\0%s\0%s\0' "$category" "$message" "$source" >>"$records"
+}
+
+# Converts one source with a mirva of its own. Arguments: source, destination, its folder.
+convert_single() {
+    local source=$1 destination=$2 folder=$3 name links message status
+    local source_argument=$source destination_argument=$destination
+    if ((${#source} > CONVERT_MAX_ARGUMENT || ${#destination} > CONVERT_MAX_ARGUMENT)); then
+        # mirva takes arguments of up to 254 bytes: reach both folders through short links.
+        links="$CONVERT_RESULTS/links.$BASHPID"
+        [[ -d $links ]] || mkdir -- "$links"
+        [[ $source == /* ]] && name=${source%/*} || name="$PWD/${source%/*}"
+        ln -sfn -- "$name" "$links/s"
+        [[ $folder == /* ]] && name=$folder || name="$PWD/$folder"
+        ln -sfn -- "$name" "$links/d"
+        name=${source##*/}
+        source_argument="$links/s/$name"
+        destination_argument="$links/d/${destination##*/}"
+    fi
+    "$CONVERT_MIRVA" "${options[@]}" "$source_argument" "$destination_argument" \
+        2>"$errors" </dev/null >/dev/null
+    status=$?
+    message=
+    IFS= read -r -d '' message <"$errors"
+    record_outcome "$status" "$message" "$source" "$source_argument" "$destination_argument"
+}
+
+# Converts the sources of one folder (their destinations all in one folder, none there yet) with
+# one mirva: --to, and --into for a mirror. mirva reports each refusal as "SOURCE: message" in
+# the order of the sources; a source whose destination is missing and whose line is not there
+# (mirva ended early) is converted again on its own. Arguments: the destinations' folder, then
+# the sources.
+convert_group() {
+    local folder=$1 source destination line message at=0
+    shift
+    local -a into=() lines=()
+    [[ -n $CONVERT_INTO ]] && into=("--into=$folder")
+    "$CONVERT_MIRVA" "--to=$CONVERT_TO" "${into[@]}" "${options[@]}" "$@" \
+        2>"$errors" </dev/null >/dev/null
+    mapfile -t lines <"$errors"
+    for source; do
+        if [[ -n $CONVERT_INTO ]]; then
+            destination="$folder/${source##*/}.$CONVERT_TO"
+        else
+            destination="$source.$CONVERT_TO"
+        fi
+        if [[ -e $destination || -L $destination ]]; then
+            printf '%s\0\0%s\0' converted "$source" >>"$records"
+            continue
+        fi
+        line=${lines[at]-}
+        if [[ $line == "$source: "* ]]; then
+            ((at += 1))
+            message=${line#"$source: "}
+            record_outcome 1 "$message" "$source" "$source" "$destination"
+        else
+            convert_single "$source" "$destination" "$folder"
+        fi
+    done
+}
+
+# Turns sources into destinations; runs inside the parallel workers. Arguments: the mirva
+# options, "--", then source paths. Writes one record per source to a file of its own in
+# $CONVERT_RESULTS: category NUL message NUL source NUL. Unless $CONVERT_PER_FILE is set, the
+# sources of one folder that follow each other go to one mirva together; a name mirva would
+# print otherwise than it is (a byte that is not printable ASCII) or one too long for it goes
+# to a mirva of its own.
 convert_batch() {
     local -a options=()
     while (($#)) && [[ $1 != -- ]]; do
@@ -59,8 +166,8 @@ convert_batch() {
     shift
     local LC_ALL=C  # Lengths below count bytes, as mirva does.
     local errors="$CONVERT_RESULTS/$BASHPID.err" records="$CONVERT_RESULTS/$BASHPID.rec"
-    local source destination folder message category source_argument destination_argument status
-    local name links
+    local source destination folder group_folder=''
+    local -a group=()
     for source; do
         if [[ -n $CONVERT_INTO ]]; then
             destination=${source#"$CONVERT_ROOT"}
@@ -70,67 +177,28 @@ convert_batch() {
         fi
         folder=${destination%/*}
         folder=${folder:-/}
-        source_argument=$source
-        destination_argument=$destination
         if [[ ! -d $folder ]] && ! mkdir -p -- "$folder" 2>/dev/null; then
             printf '%s\0%s\0%s\0' failed "cannot create the folder NAME" "$source" >>"$records"
             continue
         fi
-        if ((${#source} > CONVERT_MAX_ARGUMENT || ${#destination} > CONVERT_MAX_ARGUMENT)); then
-            # mirva takes arguments of up to 254 bytes: reach both folders through short links.
-            links="$CONVERT_RESULTS/links.$BASHPID"
-            [[ -d $links ]] || mkdir -- "$links"
-            [[ $source == /* ]] && name=${source%/*} || name="$PWD/${source%/*}"
-            ln -sfn -- "$name" "$links/s"
-            [[ $folder == /* ]] && name=$folder || name="$PWD/$folder"
-            ln -sfn -- "$name" "$links/d"
-            name=${source##*/}
-            source_argument="$links/s/$name"
-            destination_argument="$links/d/${destination##*/}"
-        fi
-        "$CONVERT_MIRVA" "${options[@]}" "$source_argument" "$destination_argument" \
-            2>"$errors" </dev/null >/dev/null
-        status=$?
-        if ((status == 0)); then
-            printf '%s\0\0%s\0' converted "$source" >>"$records"
+        if [[ -e $destination || -L $destination ]]; then
+            printf '%s\0%s\0%s\0' skipped "Ya existe el fichero NAME" "$source" >>"$records"
             continue
         fi
-        message=
-        IFS= read -r -d '' message <"$errors"
-        message=${message%$'\n'}
-        # Names are taken out of the message so that refusals group by what they say; mirva
-        # prints a control character of a name as '?'.
-        message=${message//"${destination_argument//[[:cntrl:]]/?}"/NAME}
-        message=${message//"${source_argument//[[:cntrl:]]/?}"/NAME}
-        # It prints other characters as '?' too (bytes that are not UTF-8, bidirectional
-        # controls): whatever stands in the place of the name in a message that holds one is it.
-        if [[ $message != *$'\n'* ]]; then
-            for prefix in "Ya existe el fichero " "Error creando el fichero " \
-                "Error abriendo el fichero " "Error leyendo del fichero "; do
-                [[ $message == "$prefix"* ]] && message="${prefix}NAME"
-            done
-            [[ $message == "El archivo "*" no contiene ninguna pantalla ni imagen" ]] &&
-                message="El archivo NAME no contiene ninguna pantalla ni imagen"
-            [[ $message == "El fichero "*" no es de un Spectrum" ]] &&
-                message="El fichero NAME no es de un Spectrum"
+        if [[ -n ${CONVERT_PER_FILE-} || $source == *[^\ -~]* ]] ||
+            ((${#source} > CONVERT_MAX_ARGUMENT || ${#destination} > CONVERT_MAX_ARGUMENT ||
+                ${#folder} + 7 > CONVERT_MAX_ARGUMENT)); then
+            convert_single "$source" "$destination" "$folder"
+            continue
         fi
-        if ((status != 1)); then
-            category=failed
-            message="mirva ended with status $status${message:+: ${message%%$'\n'*}}"
-        else
-            case $message in
-                "Ya existe el fichero NAME") category=skipped ;;
-                "" | *$'\n'* | "Error creando el fichero "* | "Error abriendo el fichero "* | \
-                    "Parametros demasiado largos" | "No hay memoria suficiente" | \
-                    "No se encuentra la biblioteca "* | "Error interno")
-                    category=failed ;;
-                *) category=refused ;;
-            esac
-            [[ $message == *$'\n'* ]] && message=${message%%$'\n'*}
-            [[ -z $message ]] && message="mirva failed without a message"
+        if ((${#group[@]})) && [[ $folder != "$group_folder" ]]; then
+            convert_group "$group_folder" "${group[@]}"
+            group=()
         fi
-        printf '%s\0%s\0%s\0' "$category" "$message" "$source" >>"$records"
+        group_folder=$folder
+        group+=("$source")
     done
+    ((${#group[@]})) && convert_group "$group_folder" "${group[@]}"
     return 0  # xargs stops at a worker that exits with 255.
 }
 
@@ -151,6 +219,7 @@ main() {
             --jobs=*) jobs=${argument#--jobs=} ;;
             --mirva=*) mirva=${argument#--mirva=} ;;
             --verbose) verbose=1 ;;
+            --per-file) export CONVERT_PER_FILE=1 ;;
             -b | -i | --border | --flash | --resize | --scale=* | --dither=*)
                 mirva_options+=("$argument") ;;
             --)
@@ -231,15 +300,15 @@ main() {
         walk_status=$?
     local count
     count=$(tr -cd '\0' <"$work/list" | wc -c)
-    # Each worker is one bash that converts a batch; a few batches per job keep every
-    # processor busy to the end.
+    # Each worker is one bash that converts a batch, with one mirva a folder; a few batches
+    # per job keep every processor busy to the end.
     local batch=$(((count + jobs * 4 - 1) / (jobs * 4)))
     ((batch < 1)) && batch=1
-    ((batch > 64)) && batch=64
+    ((batch > 200)) && batch=200
 
     export CONVERT_RESULTS="$work/results" CONVERT_ROOT=$root CONVERT_INTO=$into
     export CONVERT_TO=$to CONVERT_MIRVA=$mirva CONVERT_MAX_ARGUMENT=254
-    export -f convert_batch
+    export -f convert_batch convert_group convert_single record_outcome
     xargs -0 -r -P "$jobs" -n "$batch" bash -c 'convert_batch "$@"' convert-tree.sh \
         "${mirva_options[@]}" -- <"$work/list"
     local xargs_status=$?

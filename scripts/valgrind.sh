@@ -52,7 +52,7 @@ check() {  # expected exit status, arguments...
     local status=0
     # A session of its own, without a controlling terminal for the terminal viewer to use.
     setsid -w valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-        "$mirva" "$@" 2>valgrind.err || status=$?
+        "$mirva" "$@" 2>valgrind.err >/dev/null || status=$?
     runs=$((runs + 1))
     if [[ $status -ne $expected ]]; then
         echo "valgrind: mirva $* exited $status, expected $expected"
@@ -82,6 +82,12 @@ check 0 --thumbnail=128 card.sna out.png
 check 0 --thumbnail=1024 card.z80 out.png
 : >out.png
 check 0 --thumbnail=256 card.scr out.png
+# What was read, from a disk, a picture, a snapshot in an archive and a tape.
+check 0 --info=json card.dsk
+check 0 --info card.png
+python3 -c 'import zipfile; zipfile.ZipFile("card.zip", "w").write("card.z80")'
+check 0 --info=json card.zip
+check 0 --info card.tap
 # The viewers with no display to open, and the refusals.
 check 1 card.sna
 check 1 card.gif

@@ -17,6 +17,7 @@ inline constexpr std::string_view MSG_UNKNOWN_KIND = "mirva: tipo de fichero des
 inline constexpr std::string_view MSG_NOT_READ_KIND = "mirva: no se lee un fichero como '%s'";
 inline constexpr std::string_view MSG_EXTRA_FILE = "mirva: fichero de mas '%s'";
 inline constexpr std::string_view MSG_INTO_WITHOUT_TO = "mirva: '%s' sin --to";
+inline constexpr std::string_view MSG_INFO_WITH_TO = "mirva: '%s' no va con --to";
 inline constexpr std::string_view MSG_MISSING_SOURCE = "mirva: falta el fichero de origen";
 /// The second line of each of them.
 inline constexpr std::string_view MSG_TRY_HELP = "Prueba 'mirva --help'.";

@@ -82,6 +82,21 @@ bool take_batch_option(std::string_view argument, Request& request) {
     return false;
 }
 
+// Takes --info and --info=json; false for any other argument.
+bool take_info_option(std::string_view argument, Request& request) {
+    if (argument != "--info" && !argument.starts_with("--info="))
+        return false;
+    if (request.info != InfoFormat::none)
+        usage(base::MSG_REPEATED_OPTION, argument);
+    if (argument == "--info")
+        request.info = InfoFormat::text;
+    else if (argument == "--info=json")
+        request.info = InfoFormat::json;
+    else
+        usage(base::MSG_BAD_OPTION_VALUE, argument);
+    return true;
+}
+
 }  // namespace
 
 FileKind kind_of_name(std::string_view name) {
@@ -126,7 +141,7 @@ Request parse_arguments(std::span<const std::string> arguments) {
             return request;
         }
         if (argument.starts_with("--")) {
-            if (take_batch_option(argument, request))
+            if (take_batch_option(argument, request) || take_info_option(argument, request))
                 continue;
             // Every argument that starts with two dashes is an option, known or not.
             if (!take_option(argument, request, seen))
@@ -163,6 +178,9 @@ Request parse_arguments(std::span<const std::string> arguments) {
         }
     }
     if (many_sources) {
+        if (request.info != InfoFormat::none)
+            usage(base::MSG_INFO_WITH_TO,
+                  request.info == InfoFormat::json ? "--info=json" : "--info");
         if (request.sources.empty())
             usage();
         return request;
@@ -171,6 +189,9 @@ Request parse_arguments(std::span<const std::string> arguments) {
         usage(base::MSG_INTO_WITHOUT_TO, "--into=" + request.into);
     if (!has_source)
         usage();
+    // What --info reports is the source alone.
+    if (request.info != InfoFormat::none && has_destination)
+        usage(base::MSG_EXTRA_FILE, request.destination);
     return request;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/info.h"
 #include "cli/kinds.h"
 #include "cli/options.h"
 #include "screen/options.h"
@@ -45,6 +46,7 @@ struct Request {
     std::string into;             // --into=DIR; empty when the destinations go beside sources.
     std::vector<std::string> sources;
     std::vector<std::string> option_arguments;  // The other options, as given, for each source.
+    InfoFormat info = InfoFormat::none;         // --info or --info=json: report the source.
 };
 
 /// Takes the arguments (without the program name) in order; the first one that is not allowed

@@ -12,6 +12,7 @@
 #include "cli/batch.h"
 #include "cli/files.h"
 #include "cli/help.h"
+#include "cli/info.h"
 #include "cli/process.h"
 #include "display/load_view.h"
 #include "display/viewers.h"
@@ -60,13 +61,21 @@ screen::ScreenImage rgb_to_screen(screen::RgbPicture picture, const screen::Opti
     return fit::dither_to_screen(picture, options.dither);
 }
 
+// What a load of a tape took and left, for --info.
+void note_load(const machine::LoadOutcome& loaded, screen::SourceInfo& info) {
+    info.loaded = true;
+    info.machine = loaded.is_128k ? "128K" : "48K";
+    info.border = loaded.border_colour;
+}
+
 // The screen of a tape: that of its screen block, or (with --load, or when it has none) the one
 // that loading it on a Spectrum leaves.
 screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
-                                const std::string& path, bool load, std::uint8_t& border_colour) {
+                                const std::string& path, bool load, std::uint8_t& border_colour,
+                                screen::SourceInfo& info) {
     if (!load) {
         if (std::optional<screen::ScreenImage> found =
-                row.find_tape_screen(source, path, border_colour))
+                row.find_tape_screen(source, path, border_colour, &info))
             return *found;
     }
     // What is not a regular file holds no tape.
@@ -79,6 +88,7 @@ screen::ScreenImage tape_screen(const KindRow& row, base::ByteSource& source,
     if (!loaded)
         base::error(row.no_screen);
     border_colour = loaded->border_colour;
+    note_load(*loaded, info);
     return loaded->screen;
 }
 
@@ -101,8 +111,9 @@ struct TapeToWatch {
 using Loaded = std::variant<LoadedScreen, LoadedPicture, screen::RgbPicture, TapeToWatch>;
 
 // Reads the source (an archive's member, with the request's source kind then the member's) and
-// checks the pair rules, before anything is read where the kind is known from the start.
-Loaded load_source(Request& request) {
+// checks the pair rules, before anything is read where the kind is known from the start; notes
+// in info what was read and how.
+Loaded load_source(Request& request, screen::SourceInfo& info) {
     const screen::Options& options = request.options;
     const bool archive = family_of(request.source_kind) == FAMILY_ARCHIVE;
     // An archive's pair rules are those of its member, known only once the archive is read.
@@ -131,24 +142,31 @@ Loaded load_source(Request& request) {
     const KindRow& row = kind_row(request.source_kind);
     if (row.read_screen != nullptr) {
         // A tape loaded to be shown is shown as it loads.
-        if (request.destination.empty() && options.load && row.read_tape != nullptr) {
+        if (request.destination.empty() && request.info == InfoFormat::none && options.load &&
+            row.read_tape != nullptr) {
             // What is not a regular file holds no tape.
             if (!source->size())
                 base::error(row.no_screen);
             return TapeToWatch{&row, row.read_tape(*source, request.source)};
         }
         LoadedScreen loaded;
-        loaded.screen =
-            row.read_tape != nullptr
-                ? tape_screen(row, *source, request.source, options.load, loaded.border_colour)
-                : row.read_screen(*source, request.source, loaded.border_colour);
+        loaded.screen = row.read_tape != nullptr
+                            ? tape_screen(row, *source, request.source, options.load,
+                                          loaded.border_colour, info)
+                            : row.read_screen(*source, request.source, loaded.border_colour, &info);
         return loaded;
     }
     if (row.read_rgb != nullptr)
-        return row.read_rgb(*source);
+        return row.read_rgb(*source, &info);
     LoadedPicture loaded;
-    loaded.picture = row.read_picture(*source, loaded.picture_palette,
-                                      options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT);
+    loaded.picture =
+        row.read_picture(*source, loaded.picture_palette,
+                         options.resize ? screen::RESIZE_LIMIT : screen::SCREEN_LIMIT, &info);
+    info.width = loaded.picture.width;
+    info.height = loaded.picture.height;
+    // Told as read.
+    if (request.info != InfoFormat::none)
+        return loaded;
     const bool fits = loaded.picture.width <= screen::SCREEN_WIDTH &&
                       loaded.picture.height <= screen::SCREEN_HEIGHT;
     // Scaled down (--resize) or dithered: the picture's colours, as if it had none.
@@ -230,6 +248,18 @@ void print(const std::string& text) {
     (void)std::fflush(stdout);
 }
 
+// Prints what --info tells of the source read as given_kind (an archive's member as the
+// request's kind), with the screen read where there is one.
+void print_info(const Request& request, FileKind given_kind, const screen::SourceInfo& info,
+                const Loaded& loaded) {
+    const auto* read = std::get_if<LoadedScreen>(&loaded);
+    InfoReport report{request.source, given_kind, KIND_NONE,
+                      read != nullptr ? &read->screen : nullptr};
+    if (given_kind != request.source_kind)
+        report.member_kind = request.source_kind;
+    print(format_info(report, info, request.info));
+}
+
 }  // namespace
 
 int run(std::span<const std::string> arguments, const DisplayOpener& open_display) {
@@ -245,8 +275,14 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     }
     if (request.batch_kind != KIND_NONE)
         return run_batch(request, open_display);
-    // Load the source, then show it or convert it.
-    Loaded loaded = load_source(request);
+    // Load the source, then tell what was read, show it or convert it.
+    const FileKind given_kind = request.source_kind;
+    screen::SourceInfo info;
+    Loaded loaded = load_source(request, info);
+    if (request.info != InfoFormat::none) {
+        print_info(request, given_kind, info, loaded);
+        return 0;
+    }
     if (request.destination.empty()) {
         show(std::move(loaded), request, open_display);
     } else {

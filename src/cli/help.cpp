@@ -48,6 +48,11 @@ std::string help_text() {
         "  --to=TIPO           convierte cada ORIGEN en ORIGEN.TIPO (varios a la vez; los que\n"
         "                      ya existen se saltan; cada error en su linea, con su ORIGEN)\n"
         "  --into=CARPETA      con --to, escribe NOMBRE.TIPO en CARPETA\n");
+    text += base::translate(
+        "  --info              escribe lo que se lee de ORIGEN y como: tipo, bloque de la cinta\n"
+        "                      o carga, maquina, banco, borde, miembro del archivo, ficheros\n"
+        "                      del disco, tamano y colores de la imagen, parpadeo\n"
+        "  --info=json         lo mismo, en un objeto JSON\n");
     text += base::translate("\nTipos (L: se lee, E: se escribe):\n");
     for (const KindRow& row : kind_table()) {
         std::string line = " ";

@@ -31,29 +31,34 @@ namespace mirva::cli {
 
 namespace {
 
-screen::ScreenImage read_tap(base::ByteSource& source, std::string_view path, std::uint8_t&) {
-    return containers::read_tap_screen(source, path);
+screen::ScreenImage read_tap(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                             screen::SourceInfo* info) {
+    return containers::read_tap_screen(source, path, info);
 }
 
-screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, std::uint8_t&) {
-    return containers::read_pzx_screen(source, path);
+screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                             screen::SourceInfo* info) {
+    return containers::read_pzx_screen(source, path, info);
 }
 
-screen::ScreenImage read_trd(base::ByteSource& source, std::string_view path, std::uint8_t&) {
-    return containers::read_trd_screen(source, path);
+screen::ScreenImage read_trd(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                             screen::SourceInfo* info) {
+    return containers::read_trd_screen(source, path, info);
 }
 
-screen::ScreenImage read_scl(base::ByteSource& source, std::string_view path, std::uint8_t&) {
-    return containers::read_scl_screen(source, path);
+screen::ScreenImage read_scl(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                             screen::SourceInfo* info) {
+    return containers::read_scl_screen(source, path, info);
 }
 
-screen::ScreenImage read_dsk(base::ByteSource& source, std::string_view path, std::uint8_t&) {
-    return containers::read_dsk_screen(source, path);
+screen::ScreenImage read_dsk(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                             screen::SourceInfo* info) {
+    return containers::read_dsk_screen(source, path, info);
 }
 
 std::optional<screen::ScreenImage> find_tap(base::ByteSource& source, std::string_view path,
-                                            std::uint8_t&) {
-    return containers::find_tap_screen(source, path);
+                                            std::uint8_t&, screen::SourceInfo* info) {
+    return containers::find_tap_screen(source, path, info);
 }
 
 // A TAP tape to load: one whose last block runs past the end, or that ends in a single byte,
@@ -74,14 +79,14 @@ machine::Tape read_tap_to_load(base::ByteSource& source, std::string_view path) 
 }
 
 std::optional<screen::ScreenImage> find_pzx(base::ByteSource& source, std::string_view path,
-                                            std::uint8_t&) {
-    return containers::find_pzx_screen(source, path);
+                                            std::uint8_t&, screen::SourceInfo* info) {
+    return containers::find_pzx_screen(source, path, info);
 }
 
 template <const containers::FixedOffsetLayout& Layout>
 screen::ScreenImage read_fixed(base::ByteSource& source, std::string_view path,
-                               std::uint8_t& border_colour) {
-    return containers::read_fixed_offset_screen(source, Layout, path, border_colour);
+                               std::uint8_t& border_colour, screen::SourceInfo* info) {
+    return containers::read_fixed_offset_screen(source, Layout, path, border_colour, info);
 }
 
 const std::array<KindRow, 19> KINDS{{

@@ -15,6 +15,7 @@
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::cli {
 
@@ -78,16 +79,18 @@ inline constexpr Family FAMILY_SNAPSHOT = Family::snapshot;
 inline constexpr Family FAMILY_PICTURE = Family::picture;
 inline constexpr Family FAMILY_ARCHIVE = Family::archive;
 
+// Every reader notes what it read, and how, in info.
+
 /// Takes a Spectrum source; returns its screen and sets border_colour where the file has one.
 using ScreenReader = screen::ScreenImage (*)(base::ByteSource& source, std::string_view path,
-                                             std::uint8_t& border_colour);
+                                             std::uint8_t& border_colour, screen::SourceInfo* info);
 /// Takes a picture source with a palette and the largest picture to take; returns its picture
 /// and fills picture_palette.
 using PictureReader = screen::Picture (*)(base::ByteSource& source,
                                           screen::Palette& picture_palette,
-                                          screen::PictureLimit limit);
+                                          screen::PictureLimit limit, screen::SourceInfo* info);
 /// Takes a picture source without a palette; returns its picture scaled down to fit a screen.
-using RgbReader = screen::RgbPicture (*)(base::ByteSource& source);
+using RgbReader = screen::RgbPicture (*)(base::ByteSource& source, screen::SourceInfo* info);
 /// Takes an archive source; returns its first member whose name wanted accepts, or nothing.
 using ArchiveReader = std::optional<containers::ArchiveMember> (*)(
     base::ByteSource& source, std::string_view path, const containers::MemberFilter& wanted);
@@ -95,7 +98,8 @@ using ArchiveReader = std::optional<containers::ArchiveMember> (*)(
 /// tape has one, or nothing when it has none.
 using TapeScreenFinder = std::optional<screen::ScreenImage> (*)(base::ByteSource& source,
                                                                 std::string_view path,
-                                                                std::uint8_t& border_colour);
+                                                                std::uint8_t& border_colour,
+                                                                screen::SourceInfo* info);
 /// Takes a tape source from its start; returns its blocks, to be played.
 using TapeReader = machine::Tape (*)(base::ByteSource& source, std::string_view path);
 /// Takes a screen, its border colour and the options; returns the file, of written_size of the

@@ -32,6 +32,18 @@ std::optional<std::size_t> find_disk_screen(std::span<const DiskFile> files) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> choose_disk_screen(std::span<const DiskFile> files,
+                                              screen::SourceInfo* info) {
+    std::optional<std::size_t> found = find_disk_screen(files);
+    if (info != nullptr) {
+        info->files.clear();
+        for (const DiskFile& file : files)
+            info->files.push_back({file.name, file.type, file.start, file.length});
+        info->screen_file = found;
+    }
+    return found;
+}
+
 void read_disk_bytes(base::ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> out,
                      std::string_view path) {
     // Straight from the source, without a buffer: a disk is read a sector here and there.

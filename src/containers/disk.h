@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -28,6 +29,11 @@ inline constexpr std::uint16_t SCREEN_START = 16384;
 /// at 16384, else the first file of 6912 bytes whose name says it is a screen (SCREEN$, the
 /// extension SCR or the TR-DOS type $, in any letter case); nothing when there is neither.
 std::optional<std::size_t> find_disk_screen(std::span<const DiskFile> files);
+
+/// Takes a catalogue; returns its screen's index as find_disk_screen does and lists the files
+/// and the one chosen in info, when there is one.
+std::optional<std::size_t> choose_disk_screen(std::span<const DiskFile> files,
+                                              screen::SourceInfo* info);
 
 /// Reads out.size() bytes of source from offset on; fails with "Error leyendo del fichero %s"
 /// and path when the source cannot be positioned there or ends first.

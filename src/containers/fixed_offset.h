@@ -8,6 +8,7 @@
 #include "base/byte_source.h"
 #include "base/reader.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -29,9 +30,11 @@ screen::ScreenImage read_fixed_offset_screen(base::Reader& in, const FixedOffset
                                              std::uint8_t& border_colour);
 
 /// Takes a source laid out as the layout says; returns its screen and sets border_colour where
-/// the layout has one. Fails with "Error leyendo del fichero %s" when the file is too short.
+/// the layout has one (a 48K snapshot's, noted in info). Fails with "Error leyendo del fichero
+/// %s" when the file is too short.
 screen::ScreenImage read_fixed_offset_screen(base::ByteSource& source,
                                              const FixedOffsetLayout& layout, std::string_view path,
-                                             std::uint8_t& border_colour);
+                                             std::uint8_t& border_colour,
+                                             screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

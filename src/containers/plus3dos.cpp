@@ -304,10 +304,11 @@ std::vector<DiskFile> read_dsk_catalogue(base::ByteSource& source, std::string_v
     return files_of(read_directory(disk).files);
 }
 
-screen::ScreenImage read_dsk_screen(base::ByteSource& source, std::string_view path) {
+screen::ScreenImage read_dsk_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info) {
     FileSystem disk(source, path);
     Directory directory = read_directory(disk);
-    std::optional<std::size_t> found = find_disk_screen(files_of(directory.files));
+    std::optional<std::size_t> found = choose_disk_screen(files_of(directory.files), info);
     if (!found) {
         if (directory.cpc)
             base::fatal(base::MSG_NOT_SPECTRUM, path);

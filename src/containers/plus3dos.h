@@ -25,6 +25,8 @@ std::vector<DiskFile> read_dsk_catalogue(base::ByteSource& source, std::string_v
 /// of an Amstrad CPC (no file with a PLUS3DOS header, and a file with an AMSDOS header or a CPC
 /// format), with "El disco no tiene ninguna pantalla" otherwise. Fails as read_dsk_catalogue
 /// does, and with "Error leyendo del fichero %s" when the screen's bytes are not all there.
-screen::ScreenImage read_dsk_screen(base::ByteSource& source, std::string_view path);
+/// Lists the catalogue and the file chosen in info.
+screen::ScreenImage read_dsk_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

@@ -25,8 +25,8 @@ inline constexpr std::uint32_t BIT_COUNT_MASK = 0x7FFF'FFFF;
 
 }  // namespace
 
-std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source,
-                                                   std::string_view path) {
+std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source, std::string_view path,
+                                                   screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     for (std::uint64_t blocks = 0; blocks == 0 || in.remaining() > 0; ++blocks) {
         in.check(blocks < MAX_TAPE_BLOCKS, "too many blocks");
@@ -48,8 +48,15 @@ std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source,
                         "pulses and data longer than their block");
             if (data_bytes == TAPE_SCREEN_BYTES) {
                 screen::ScreenImage screen{};
-                block.skip(pulse_bytes + 1);  // The pulses and the flag byte.
+                block.skip(pulse_bytes);
+                const std::uint8_t flag = block.u8();
                 block.read(screen);
+                if (info != nullptr) {
+                    info->block_number = blocks + 1;
+                    info->block_type = "DATA";
+                    info->block_flag = flag;
+                    info->block_length = data_bytes;
+                }
                 return screen;
             }
         }
@@ -59,8 +66,9 @@ std::optional<screen::ScreenImage> find_pzx_screen(base::ByteSource& source,
     return std::nullopt;
 }
 
-screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path) {
-    std::optional<screen::ScreenImage> screen = find_pzx_screen(source, path);
+screen::ScreenImage read_pzx_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info) {
+    std::optional<screen::ScreenImage> screen = find_pzx_screen(source, path, info);
     if (!screen)
         base::error(base::MSG_PZX_WITHOUT_SCREEN);
     return *screen;

@@ -88,9 +88,10 @@ std::vector<DiskFile> read_scl_catalogue(base::ByteSource& source, std::string_v
     return files_of(read_files(source, path));
 }
 
-screen::ScreenImage read_scl_screen(base::ByteSource& source, std::string_view path) {
+screen::ScreenImage read_scl_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info) {
     std::vector<SclFile> located = read_files(source, path);
-    std::optional<std::size_t> found = find_disk_screen(files_of(located));
+    std::optional<std::size_t> found = choose_disk_screen(files_of(located), info);
     if (!found)
         base::error(base::MSG_DISK_WITHOUT_SCREEN);
     const SclFile& chosen = located[*found];

@@ -20,6 +20,8 @@ std::vector<DiskFile> read_scl_catalogue(base::ByteSource& source, std::string_v
 /// Takes a .scl archive; returns the screen its catalogue names (find_disk_screen). Fails as
 /// read_scl_catalogue does, with "El disco no tiene ninguna pantalla", or with "Error leyendo
 /// del fichero %s" when the screen's sectors are too few for it or lie past the end.
-screen::ScreenImage read_scl_screen(base::ByteSource& source, std::string_view path);
+/// Lists the catalogue and the file chosen in info.
+screen::ScreenImage read_scl_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

@@ -33,7 +33,7 @@ bool amsdos_header(std::span<const std::uint8_t, AMSDOS_SUMMED_BYTES + 2> start)
 }  // namespace
 
 screen::ScreenImage read_scr_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& /*border_colour*/) {
+                                    std::uint8_t& /*border_colour*/, screen::SourceInfo* /*info*/) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     std::array<std::uint8_t, AMSDOS_SUMMED_BYTES + 2> start{};
     const bool whole_start = in.remaining() >= start.size();

@@ -51,7 +51,7 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 }
 
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour) {
+                                    std::uint8_t& border_colour, screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     if (in.remaining() >= CPC_SNAPSHOT_SIGNATURE.size()) {
         const auto start = in.array<std::tuple_size_v<decltype(CPC_SNAPSHOT_SIGNATURE)>>();
@@ -59,12 +59,23 @@ screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view p
             base::fatal(base::MSG_NOT_SPECTRUM, path);
     }
     FixedOffsetLayout layout = SNA_LAYOUT;
+    std::string_view machine = "48K";
+    int bank = -1;
     // A file of any other size, or of unknown size, is a 48K SNA.
     if (in.end() == SNA_128K_BYTES || in.end() == SNA_128K_LONG_BYTES) {
         in.seek(PORT_7FFD_OFFSET);
-        layout.screen_offset = *sna_128k_screen_offset(in.end(), in.u8());
+        const std::uint8_t port_7ffd = in.u8();
+        layout.screen_offset = *sna_128k_screen_offset(in.end(), port_7ffd);
+        machine = "128K";
+        bank = (port_7ffd & PORT_SHADOW_SCREEN) != 0 ? SHADOW_SCREEN_BANK : 5;
     }
-    return read_fixed_offset_screen(in, layout, border_colour);
+    screen::ScreenImage screen = read_fixed_offset_screen(in, layout, border_colour);
+    if (info != nullptr) {
+        info->machine = machine;
+        info->bank = bank;
+        info->border = border_colour;
+    }
+    return screen;
 }
 
 }  // namespace mirva::containers

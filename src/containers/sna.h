@@ -7,6 +7,7 @@
 
 #include "base/byte_source.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -21,8 +22,9 @@ std::optional<std::uint64_t> sna_128k_screen_offset(std::uint64_t size, std::uin
 
 /// Takes a SNA snapshot, 48K or 128K; returns the screen on display (bank 7 when a 128K
 /// snapshot shows it, else the screen at 16384) and sets border_colour to the header's border
-/// byte. Fails with "Error leyendo del fichero %s".
+/// byte; notes the machine and the bank shown in info. Fails with "Error leyendo del fichero %s".
 screen::ScreenImage read_sna_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour);
+                                    std::uint8_t& border_colour,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

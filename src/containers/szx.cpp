@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 
 #define ZLIB_CONST
 #include <zlib.h>
@@ -44,6 +45,20 @@ inline constexpr std::size_t REST_BYTES = 4096;
 // zlib stores a 16 KB page in at most a few bytes more than the page, so a stream that needs
 // more than 64 KB to make one is damaged, whatever length its chunk claims.
 inline constexpr std::uint64_t MAX_COMPRESSED_PAGE_BYTES = 65536;
+
+// The machine ids of the header, from 0 on.
+inline constexpr std::array<std::string_view, 17> MACHINE_NAMES{
+    "16K",    "48K",          "128K",          "+2",       "+2A",      "+3",
+    "+3e",    "Pentagon 128", "TC2048",        "TC2068",   "Scorpion", "SE",
+    "TS2068", "Pentagon 512", "Pentagon 1024", "48K NTSC", "128Ke"};
+
+inline constexpr std::string_view UNKNOWN_MACHINE = "unknown";
+
+std::string_view machine_name(std::uint8_t machine) {
+    if (machine >= MACHINE_NAMES.size())
+        return UNKNOWN_MACHINE;
+    return MACHINE_NAMES[machine];
+}
 
 // True for the machines that have port 0x7FFD; the 16K and 48K Spectrums and the Timex
 // machines have no second screen in bank 7, whatever the registers hold.
@@ -113,7 +128,7 @@ bool inflate_szx_page(base::Reader stored, std::span<std::uint8_t> start) {
 }
 
 screen::ScreenImage read_szx_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour) {
+                                    std::uint8_t& border_colour, screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     const auto header = in.array<FILE_HEADER_BYTES>();
     in.check(std::equal(MAGIC.begin(), MAGIC.end(), header.begin()), "no ZXST signature");
@@ -151,6 +166,11 @@ screen::ScreenImage read_szx_screen(base::ByteSource& source, std::string_view p
 
     border_colour = static_cast<std::uint8_t>((*registers)[0] & BORDER_MASK);
     const StoredPage& page = *wanted_page();
+    if (info != nullptr) {
+        info->machine = machine_name(header[MACHINE_OFFSET]);
+        info->bank = &wanted_page() == &pages[1] ? SHADOW_SCREEN_PAGE : SCREEN_PAGE;
+        info->border = border_colour;
+    }
     screen::ScreenImage screen{};
     in.seek(page.offset);
     if (page.compressed) {

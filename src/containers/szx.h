@@ -9,6 +9,7 @@
 #include "base/byte_source.h"
 #include "base/reader.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -23,8 +24,9 @@ bool inflate_szx_page(base::Reader stored, std::span<std::uint8_t> start);
 /// Takes a SZX (zx-state) snapshot; returns the screen on display (RAM page 7 when a 128K
 /// machine shows its second screen, else page 5) and sets border_colour to 0..7 from its
 /// registers. Fails with "Error leyendo del fichero %s" when the page or the registers are
-/// missing or a chunk is damaged.
+/// missing or a chunk is damaged. Notes the machine and the bank shown in info.
 screen::ScreenImage read_szx_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour);
+                                    std::uint8_t& border_colour,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

@@ -34,8 +34,8 @@ std::size_t count_zeros(std::span<const std::uint8_t> bytes) {
 }
 
 // Moves past the blocks that lie wholly in the held bytes and are not a screen's; stops at the
-// first length that is a screen's or runs past what is held.
-void skip_held_blocks(base::Reader& tape) {
+// first length that is a screen's or runs past what is held. Adds the blocks passed to blocks.
+void skip_held_blocks(base::Reader& tape, std::size_t& blocks) {
     for (auto held = tape.peek(); held.size() >= LENGTH_BYTES; held = tape.peek()) {
         std::size_t at = 0;
         while (held.size() - at >= LENGTH_BYTES) {
@@ -47,9 +47,11 @@ void skip_held_blocks(base::Reader& tape) {
                 // on the last zero of an odd run, on the first byte past an even one.
                 std::size_t zeros = count_zeros(held.subspan(at));
                 at += zeros - zeros % LENGTH_BYTES;
+                blocks += zeros / LENGTH_BYTES;
                 continue;
             }
             at += LENGTH_BYTES + length;
+            ++blocks;
         }
         tape.consume(at);
         if (at < held.size())
@@ -59,20 +61,26 @@ void skip_held_blocks(base::Reader& tape) {
 
 }  // namespace
 
-std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source,
-                                                   std::string_view path) {
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source, std::string_view path,
+                                                   screen::SourceInfo* info) {
     // Only the block lengths are looked at: the first block of a screen's length is taken,
     // whatever its flag, its checksum or the header before it say.
     base::Reader tape(source, base::MSG_READ_SOURCE, path);
-    while (true) {
-        skip_held_blocks(tape);
+    for (std::size_t blocks = 0;; ++blocks) {
+        skip_held_blocks(tape, blocks);
         if (tape.remaining() < LENGTH_BYTES)
             return std::nullopt;
         const unsigned length = tape.u16();
         if (length == SCREEN_BLOCK_LENGTH) {
             screen::ScreenImage screen{};
-            tape.skip(1);  // The flag byte.
+            const std::uint8_t flag = tape.u8();
             tape.read(screen);
+            if (info != nullptr) {
+                info->block_number = blocks + 1;
+                info->block_type = "standard";
+                info->block_flag = flag;
+                info->block_length = length;
+            }
             return screen;
         }
         // A block that runs past the end is not itself an error: the next length is missing.
@@ -80,8 +88,9 @@ std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source,
     }
 }
 
-screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path) {
-    std::optional<screen::ScreenImage> screen = find_tap_screen(source, path);
+screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info) {
+    std::optional<screen::ScreenImage> screen = find_tap_screen(source, path, info);
     if (!screen)
         base::error(base::MSG_TAP_WITHOUT_SCREEN);
     return *screen;

@@ -11,6 +11,7 @@
 #include "machine/tape.h"
 #include "screen/options.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -23,12 +24,15 @@ inline constexpr std::array<std::uint8_t, 24> tap_screen_header{
 inline constexpr std::size_t TAP_FILE_BYTES = 6937;
 
 /// Takes a tape; returns the screen of its first 6914-byte block, or nothing when there is none.
-/// Fails with "Error leyendo del fichero %s" when that block is cut short.
-std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source, std::string_view path);
+/// Fails with "Error leyendo del fichero %s" when that block is cut short. Notes the block in
+/// info.
+std::optional<screen::ScreenImage> find_tap_screen(base::ByteSource& source, std::string_view path,
+                                                   screen::SourceInfo* info = nullptr);
 
 /// Takes a tape; returns the screen of its first 6914-byte block. Fails with "EL TAP no tiene
 /// ninguna pantalla" or "Error leyendo del fichero %s".
-screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path);
+screen::ScreenImage read_tap_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info = nullptr);
 
 /// Takes a tape; returns its blocks, each played at the ROM's timings with a second's pause.
 /// Fails with "Error leyendo del fichero %s" for a block cut short or a file that cannot be read.

@@ -36,6 +36,8 @@ std::vector<DiskFile> read_trd_catalogue(base::ByteSource& source, std::string_v
 /// "El disco no tiene ninguna pantalla", or with "Error leyendo del fichero %s" when the
 /// catalogue or the screen's sectors lie past the end of the image or the screen's sectors are
 /// too few for it.
-screen::ScreenImage read_trd_screen(base::ByteSource& source, std::string_view path);
+/// Lists the catalogue and the file chosen in info.
+screen::ScreenImage read_trd_screen(base::ByteSource& source, std::string_view path,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

@@ -53,7 +53,8 @@ std::optional<LoadingScreen> read_loading_screen(base::Reader body) {
 }  // namespace
 
 std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
-                                                   std::uint8_t& border_colour) {
+                                                   std::uint8_t& border_colour,
+                                                   screen::SourceInfo* info) {
     // The size bounds every block: a length that runs past the end is damage, found before any
     // of the block is read.
     base::Reader in(source, base::MSG_READ_SOURCE, path);
@@ -65,6 +66,7 @@ std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std
     in.check(header[TZX_SIGNATURE.size()] == 1, "a major version other than 1");
 
     std::optional<LoadingScreen> loading_screen;
+    std::uint64_t loading_screen_block = 0;
     for (std::uint64_t blocks = 0; in.remaining() > 0; ++blocks) {
         in.check(blocks < MAX_TAPE_BLOCKS, "too many blocks");
         const std::uint8_t id = in.u8();
@@ -80,26 +82,42 @@ std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std
             id == ID_STANDARD_SPEED || id == ID_TURBO_SPEED || id == ID_PURE_DATA;
         if (data_block && body.remaining() == TAPE_SCREEN_BYTES) {
             screen::ScreenImage screen{};
-            body.skip(1);  // The flag byte, then the screen.
+            const std::uint8_t flag = body.u8();
             body.read(screen);
+            if (info != nullptr) {
+                info->block_number = blocks + 1;
+                info->block_type = id == ID_STANDARD_SPEED ? "standard"
+                                   : id == ID_TURBO_SPEED  ? "turbo"
+                                                           : "pure data";
+                info->block_flag = flag;
+                info->block_length = TAPE_SCREEN_BYTES;
+            }
             return screen;
         }
         const bool screen_info =
             id == ID_CUSTOM_INFO &&
             std::equal(TZX_SCREEN_INFO_NAME.begin(), TZX_SCREEN_INFO_NAME.end(), fixed.begin());
-        if (screen_info && !loading_screen)
+        if (screen_info && !loading_screen) {
             loading_screen = read_loading_screen(body);
+            loading_screen_block = blocks + 1;
+        }
         in.seek(body.end());
     }
     if (!loading_screen)
         return std::nullopt;
     border_colour = loading_screen->border_colour;
+    if (info != nullptr) {
+        info->block_number = loading_screen_block;
+        info->block_type = "loading screen";
+        info->block_length = screen::SCREEN_BYTES;
+        info->border = border_colour;
+    }
     return loading_screen->screen;
 }
 
 screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour) {
-    std::optional<screen::ScreenImage> screen = find_tzx_screen(source, path, border_colour);
+                                    std::uint8_t& border_colour, screen::SourceInfo* info) {
+    std::optional<screen::ScreenImage> screen = find_tzx_screen(source, path, border_colour, info);
     if (!screen)
         base::error(base::MSG_TZX_WITHOUT_SCREEN);
     return *screen;

@@ -9,6 +9,7 @@
 #include "base/byte_source.h"
 #include "machine/tape.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -21,9 +22,10 @@ inline constexpr std::string_view TZX_SCREEN_INFO_NAME = "Spectrum Screen ";
 inline constexpr std::uint64_t MAX_TAPE_BLOCKS = 1'000'000;
 
 /// Takes a TZX tape, version 1; returns the screen that read_tzx_screen returns, or nothing
-/// where it fails with "El TZX no tiene ninguna pantalla".
+/// where it fails with "El TZX no tiene ninguna pantalla". Notes the block in info.
 std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std::string_view path,
-                                                   std::uint8_t& border_colour);
+                                                   std::uint8_t& border_colour,
+                                                   screen::SourceInfo* info = nullptr);
 
 /// Takes a TZX tape, version 1; returns the screen of the first standard-speed (0x10),
 /// turbo-speed (0x11) or pure-data (0x14) block of 6914 bytes (flag, screen, checksum). When there
@@ -32,7 +34,8 @@ std::optional<screen::ScreenImage> find_tzx_screen(base::ByteSource& source, std
 /// "Error leyendo del fichero %s" for a file that is not a TZX tape, a block that runs past the
 /// end, or more than MAX_TAPE_BLOCKS blocks.
 screen::ScreenImage read_tzx_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour);
+                                    std::uint8_t& border_colour,
+                                    screen::SourceInfo* info = nullptr);
 
 /// Takes a TZX tape, version 1; returns its blocks. Fails with "Error leyendo del fichero %s" for
 /// a file that is not a TZX tape, a block that runs past the end or whose fields do not hold

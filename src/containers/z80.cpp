@@ -151,7 +151,7 @@ bool unpack_z80_block(std::span<const std::uint8_t> compressed, screen::ScreenIm
 }
 
 screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour) {
+                                    std::uint8_t& border_colour, screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_SOURCE, path);
     const auto header = in.array<HEADER_AREA_BYTES>();
     if (text_header(header))
@@ -166,6 +166,10 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
         additional_length == VERSION_3_LENGTH || additional_length == VERSION_3_LONG_LENGTH;
     bool version_2 = additional_length == VERSION_2_LENGTH;
 
+    if (info != nullptr) {
+        info->machine = "48K";
+        info->border = border_colour;
+    }
     screen::ScreenImage screen{};
     if (!version_2 && !version_3) {
         // Version 1: the 48K memory from address 16384, so the screen comes first. A packed body
@@ -179,10 +183,14 @@ screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view p
     }
 
     // A 128K machine showing its second screen shows bank 7; any other shows bank 5.
-    std::uint8_t screen_page = has_port_7ffd(header[HARDWARE_MODE_OFFSET], version_3) &&
-                                       (header[PORT_7FFD_OFFSET] & PORT_SHADOW_SCREEN) != 0
+    const bool paged_machine = has_port_7ffd(header[HARDWARE_MODE_OFFSET], version_3);
+    std::uint8_t screen_page = paged_machine && (header[PORT_7FFD_OFFSET] & PORT_SHADOW_SCREEN) != 0
                                    ? SHADOW_SCREEN_PAGE
                                    : SCREEN_PAGE;
+    if (info != nullptr && paged_machine) {
+        info->machine = "128K";
+        info->bank = screen_page == SHADOW_SCREEN_PAGE ? 7 : 5;
+    }
 
     std::size_t first_block = MAIN_HEADER_BYTES + additional_length;
     auto block =

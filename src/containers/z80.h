@@ -8,6 +8,7 @@
 
 #include "base/byte_source.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::containers {
 
@@ -34,8 +35,10 @@ bool unpack_z80_block(std::span<const std::uint8_t> compressed, screen::ScreenIm
 
 /// Takes a Z80 or SLT snapshot (versions 1 to 3); returns the screen on display (page 10, bank
 /// 7, when a 128K machine shows its second screen, else the screen at 16384) and sets
-/// border_colour to 0..7. Fails with "Error leyendo del fichero %s".
+/// border_colour to 0..7; notes the machine (48K, or 128K for any machine with its paging) and the
+/// bank shown in info. Fails with "Error leyendo del fichero %s".
 screen::ScreenImage read_z80_screen(base::ByteSource& source, std::string_view path,
-                                    std::uint8_t& border_colour);
+                                    std::uint8_t& border_colour,
+                                    screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::containers

@@ -358,6 +358,7 @@ std::optional<LoadOutcome> load_tape_screen(const Tape& tape, const LoadLimits& 
     }
     // The tape asks for a 128K, or a 48K does not play it to its end.
     LoadOutcome outcome = run_load(tape, read_roms(true), true, limits, watcher);
+    outcome.is_128k = true;
     if (outcome.shows_picture && (outcome.tape_ended || !found))
         found = outcome;
     return found;

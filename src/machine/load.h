@@ -30,6 +30,7 @@ struct LoadOutcome {
     bool tape_ended = false;
     bool shows_picture = false;
     bool declined = false;  // Its watcher declined to go on.
+    bool is_128k = false;   // The load ran on a 128K.
 };
 
 /// A write to the border during a frame: its T-state from the frame's start, and the colour.

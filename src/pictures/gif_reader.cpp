@@ -73,7 +73,7 @@ std::vector<std::uint8_t> deinterlace_picture(std::span<const std::uint8_t> sour
 }
 
 screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& picture_palette,
-                                 screen::PictureLimit limit) {
+                                 screen::PictureLimit limit, screen::SourceInfo* info) {
     const auto file_size = source.file_size();
     if (!source.size() || !file_size)
         base::error(base::MSG_READ_DATA);
@@ -89,6 +89,10 @@ screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& pict
     std::array<std::uint8_t, std::size_t{3} * 256> table{};
     input.read(std::span(table).first(3 * colours));
     load_file_colours(std::span(table).first(3 * colours), picture_palette);
+    if (info != nullptr) {
+        info->colour_type = "indexed";
+        info->palette_colours = static_cast<int>(colours);  // 2..256.
+    }
 
     // Every extension before the image descriptor is skipped, whatever its label; any other
     // byte where the descriptor belongs refuses the picture.

@@ -9,14 +9,16 @@
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 
 namespace mirva::pictures {
 
 /// Takes a GIF file of at most 256x192 (or of the limit given); returns its picture and fills the
 /// first entries of picture_palette from the global colour table. Fails with the GIF reader's
-/// messages.
+/// messages. Notes the size and the colour table's entries in info.
 screen::Picture read_gif_picture(base::ByteSource& source, screen::Palette& picture_palette,
-                                 screen::PictureLimit limit = screen::SCREEN_LIMIT);
+                                 screen::PictureLimit limit = screen::SCREEN_LIMIT,
+                                 screen::SourceInfo* info = nullptr);
 
 /// Takes the colour-table bit count 1..8 and the LZW minimum code size byte; returns the root
 /// size of the code stream.

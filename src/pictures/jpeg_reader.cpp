@@ -42,7 +42,7 @@ int jpeg_reduction(int width, int height, screen::PictureSize size) {
     return 1;
 }
 
-screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
+screen::RgbPicture read_jpeg_picture(base::ByteSource& source, screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_DATA);
     const auto signature = in.array<std::tuple_size_v<decltype(JPEG_SIGNATURE)>>();
     if (signature != JPEG_SIGNATURE)
@@ -75,6 +75,11 @@ screen::RgbPicture read_jpeg_picture(base::ByteSource& source) {
     if (!screen::within_limit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                               screen::RESIZE_LIMIT))
         base::error(base::MSG_PICTURE_TOO_LARGE);
+    if (info != nullptr) {
+        info->width = width;
+        info->height = height;
+        info->colour_type = colour_space == TJCS_GRAY ? "grey" : "colour";
+    }
 
     // The decoder's own reduction does most of the scaling, in its inverse transform; the area
     // average does the rest.

@@ -5,6 +5,7 @@
 
 #include "base/byte_source.h"
 #include "screen/rgb_picture.h"
+#include "screen/source_info.h"
 
 namespace mirva::pictures {
 
@@ -21,7 +22,8 @@ inline constexpr int MAX_JPEG_SCANS = 100;
 /// decoding needs more than base::reader_budget of its size), "La imagen tiene
 /// caracteristicas no soportadas por el programa" (CMYK, or over MAX_JPEG_SCANS scans), "Error
 /// leyendo datos del fichero" or "No se encuentra la biblioteca libturbojpeg.so.0".
-screen::RgbPicture read_jpeg_picture(base::ByteSource& source);
+/// Notes the file's size and colour type in info.
+screen::RgbPicture read_jpeg_picture(base::ByteSource& source, screen::SourceInfo* info = nullptr);
 
 /// Takes a picture's size and the size it is to be scaled to (no larger); returns the
 /// denominator 1, 2, 4 or 8 of the largest reduction the decoder can make that keeps both sides

@@ -149,7 +149,7 @@ void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout,
 }
 
 screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& picture_palette,
-                                 screen::PictureLimit limit) {
+                                 screen::PictureLimit limit, screen::SourceInfo* info) {
     base::Reader in(source, base::MSG_READ_DATA);
     const auto header = in.array<PCX_HEADER_BYTES>();
     if (header[MANUFACTURER] != 10 || header[VERSION] != 5)
@@ -174,6 +174,10 @@ screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& pict
     const auto palette_bytes = in.array<PCX_PALETTE_BYTES>();
     in.check(palette_bytes[0] == PCX_PALETTE_MARKER, "no palette marker");
     load_file_colours(std::span(palette_bytes).subspan(1), picture_palette);
+    if (info != nullptr) {
+        info->colour_type = "indexed";
+        info->palette_colours = 256;
+    }
 
     screen::Picture picture;
     picture.width = width;

@@ -12,6 +12,7 @@
 #include "screen/palette.h"
 #include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
+#include "screen/source_info.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -40,9 +41,11 @@ struct PcxLayout {
 void decode_pcx_pixels(base::Reader& data, const PcxLayout& layout, std::span<std::uint8_t> pixels);
 
 /// Takes an 8-bit PCX file of at most 256x192 (or of the limit given); returns its picture and
-/// fills all 256 entries of picture_palette. Fails with the PCX reader's messages.
+/// fills all 256 entries of picture_palette. Fails with the PCX reader's messages. Notes the
+/// size and palette in info.
 screen::Picture read_pcx_picture(base::ByteSource& source, screen::Palette& picture_palette,
-                                 screen::PictureLimit limit = screen::SCREEN_LIMIT);
+                                 screen::PictureLimit limit = screen::SCREEN_LIMIT,
+                                 screen::SourceInfo* info = nullptr);
 
 /// Takes the rows of a picture of the size, any byte a pixel; returns the bytes of a PCX file of
 /// it, run-length coded without runs across lines, with the Spectrum colours (entries from 16 up

@@ -74,9 +74,37 @@ std::array<std::uint8_t, 3> first_palette_colour(const SpngLibrary& spng, spng_c
             over_black(entry.blue, alpha)};
 }
 
+// The size, colour type and palette of the file's header, as its reader sees them.
+void note_png_header(const SpngLibrary& spng, spng_ctx* context, const spng_ihdr& header,
+                     screen::SourceInfo& info) {
+    info.width = static_cast<int>(header.width);  // 1..16384, checked before.
+    info.height = static_cast<int>(header.height);
+    switch (header.color_type) {
+        case SPNG_COLOR_TYPE_GRAYSCALE:
+            info.colour_type = "grey";
+            break;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            info.colour_type = "grey and alpha";
+            break;
+        case SPNG_COLOR_TYPE_INDEXED: {
+            info.colour_type = "indexed";
+            spng_plte palette{};
+            if (spng.get_plte(context, &palette) == 0)
+                info.palette_colours = static_cast<int>(palette.n_entries);  // At most 256.
+            break;
+        }
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+            info.colour_type = "RGB and alpha";
+            break;
+        default:
+            info.colour_type = "RGB";
+            break;
+    }
+}
+
 }  // namespace
 
-screen::RgbPicture read_png_picture(base::ByteSource& source) {
+screen::RgbPicture read_png_picture(base::ByteSource& source, screen::SourceInfo* info) {
     std::array<std::uint8_t, PNG_SIGNATURE.size()> signature{};
     if (!source.read_all(signature))
         base::error(base::MSG_READ_DATA);
@@ -105,6 +133,8 @@ screen::RgbPicture read_png_picture(base::ByteSource& source) {
     std::array<std::uint8_t, 3> margin{};
     if (header.color_type == SPNG_COLOR_TYPE_INDEXED)
         margin = first_palette_colour(spng, context.get());
+    if (info != nullptr)
+        note_png_header(spng, context.get(), header, *info);
 
     // Every colour type and depth comes as 8-bit RGB (16-bit samples reduced to 8 bits), or as
     // RGBA with tRNS transparency when there is any to compose, one row at a time.

@@ -3,6 +3,7 @@
 
 #include "base/byte_source.h"
 #include "screen/rgb_picture.h"
+#include "screen/source_info.h"
 
 namespace mirva::pictures {
 
@@ -12,6 +13,7 @@ namespace mirva::pictures {
 /// or the first palette colour of a file with a palette. Fails with "El fichero no es de tipo
 /// PNG", "La imagen no es 256x192 8bpp o menor" (before decoding a larger picture), "Error
 /// leyendo datos del fichero" or "No se encuentra la biblioteca libspng.so.0".
-screen::RgbPicture read_png_picture(base::ByteSource& source);
+/// Notes the file's size, colour type and palette entries in info.
+screen::RgbPicture read_png_picture(base::ByteSource& source, screen::SourceInfo* info = nullptr);
 
 }  // namespace mirva::pictures

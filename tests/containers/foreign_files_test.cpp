@@ -19,12 +19,13 @@ namespace {
 
 using testing::Bytes;
 using testing::operator+;
-using Reader = screen::ScreenImage (*)(base::ByteSource&, std::string_view, std::uint8_t&);
+using Reader = screen::ScreenImage (*)(base::ByteSource&, std::string_view, std::uint8_t&,
+                                       screen::SourceInfo*);
 
 screen::ScreenImage read(Reader reader, const Bytes& file, std::string_view path) {
     base::MemorySource source(file);
     std::uint8_t border = 0;
-    return reader(source, path, border);
+    return reader(source, path, border, nullptr);
 }
 
 Bytes text(std::string_view characters) {

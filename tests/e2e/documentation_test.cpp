@@ -119,7 +119,7 @@ TEST(Documentation, TheCompletionOffersTheKindsOfEachPosition) {
     const KindSets sets = kind_sets();
     // The sources, with no file yet; then the destinations of a picture source (whose case
     // labels are the picture kinds), and of any other source.
-    EXPECT_EQ(words_of(completion, R"(files == 0\)\); then\s+pattern='@\(([^)]*)\))", '|'),
+    EXPECT_EQ(words_of(completion, R"(files == 0[^)]*\)\); then\s+pattern='@\(([^)]*)\))", '|'),
               sets.sources);
     const std::string pictures = R"(\n\s*([a-z |]+)\) pattern='@\(([^)]*)\)' ;;)";
     std::smatch match;
@@ -162,6 +162,34 @@ TEST(Documentation, TheZshAndFishCompletionsOfferTheOptionsAndKindsOfEachPositio
         EXPECT_EQ(words_of(zsh, "local " + name + "='([^']*)'", '|'), *expected) << name;
         EXPECT_EQ(words_of(fish, "set -g __mirva_" + name + " ([^\\n]*)", ' '), *expected) << name;
     }
+}
+
+// --to, --into and --info are read apart from the table of options: each stands in every
+// text, and the completions offer --to with every kind written.
+TEST(Documentation, TheOptionsOutsideTheTableAreEverywhere) {
+    const std::string readme = text_of("README.md");
+    const std::string manual = text_of("docs/mirva.1");
+    const std::string help = cli::help_text();
+    const std::string bash = text_of("completions/mirva");
+    const std::string zsh = text_of("completions/_mirva");
+    const std::string fish = text_of("completions/mirva.fish");
+    for (const std::string name : {"--to=", "--into=", "--info", "--info=json"}) {
+        const std::string bare = name.substr(0, name.find('='));
+        EXPECT_NE(readme.find("`" + name), std::string::npos) << name << " in README";
+        EXPECT_NE(manual.find(man_escaped(name)), std::string::npos) << name << " in the manual";
+        EXPECT_NE(help.find("  " + name), std::string::npos) << name << " in --help";
+        EXPECT_NE(bash.find(" " + name), std::string::npos) << name << " in the bash completion";
+        EXPECT_TRUE(zsh_offers(zsh, bare)) << name << " in the zsh completion";
+        EXPECT_TRUE(fish_offers(fish, bare)) << name << " in the fish completion";
+    }
+    Words offered = words_of(bash, R"(options\+=\((--to=[^)]*)\))", ' ');
+    Words expected;
+    for (const std::string& kind : kind_sets().all_destinations)
+        expected.insert("--to=" + kind);
+    EXPECT_EQ(offered, expected);
+    EXPECT_NE(zsh.find("--to=[converts every SOURCE into SOURCE.KIND]:KIND:(${destinations//|/ })"),
+              std::string::npos);
+    EXPECT_NE(fish.find("-l to -x -a \"$__mirva_destinations\""), std::string::npos);
 }
 
 TEST(Documentation, OneVersionInTheProgramAndTheManual) {

@@ -28,15 +28,15 @@ expect() {  # expected, words...
     fi
 }
 expect "a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz n.JPEG o.Trd p.dsk sub/ " mirva ""
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --help --load --resize --scale= --terminal --thumbnail= --version -b -i " mirva -
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --load --resize --scale= --terminal --thumbnail= -i " mirva -b -
-expect "--border --flash --load --resize --scale= --terminal --thumbnail= -b " mirva --dither=floyd -i -
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --help --info --info=json --into= --load --resize --scale= --terminal --thumbnail= --to=gif --to=pcx --to=png --to=scr --to=tap --version -b -i " mirva -
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --info --info=json --into= --load --resize --scale= --terminal --thumbnail= --to=gif --to=pcx --to=png --to=scr --to=tap -i " mirva -b -
+expect "--border --flash --info --info=json --into= --load --resize --scale= --terminal --thumbnail= --to=gif --to=pcx --to=png --to=scr --to=tap -b " mirva --dither=floyd -i -
 expect "a.scr f.tap sub/ " mirva --resize n.JPEG ""
 expect "a.scr f.tap sub/ " mirva g.png ""
 expect "a.scr f.tap sub/ " mirva b.GIF ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva -i d.z80 ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva --scale=2 --flash d.z80 ""
-expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --load --resize --scale= --terminal --thumbnail= " mirva --flash a.scr --
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --info --info=json --into= --load --resize --scale= --terminal --thumbnail= --to=gif --to=pcx --to=png --to=scr --to=tap " mirva --flash a.scr --
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva --terminal d.z80 ""
 expect "--scale=3 " mirva --scale=3
 expect "" mirva a.scr b.gif ""
@@ -44,5 +44,13 @@ expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva h.TZX ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva -b i.pzx ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva k.zip ""
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " mirva o.Trd ""
-echo "$((18 - failures)) passed, $failures failed"
+# --to makes every file a source; --info takes one source alone; --into= offers folders.
+all_sources="a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX i.pzx j.SZX k.zip l.sna.gz n.JPEG o.Trd p.dsk sub/ "
+expect "$all_sources" mirva --to=png a.scr d.z80 ""
+expect "$all_sources" mirva d.z80 --into=sub --to=gif ""
+expect "" mirva --info d.z80 ""
+expect "--border --flash --into= --load --resize --scale= --terminal --thumbnail= " mirva --to=png -b -i --dither=none -
+expect "--border --dither=atkinson --dither=floyd --dither=none --dither=ordered --flash --load --resize --scale= --terminal --thumbnail= -b -i " mirva --info=json -
+expect "--into=sub/ " mirva --to=png --into=s
+echo "$((24 - failures)) passed, $failures failed"
 ((failures == 0))

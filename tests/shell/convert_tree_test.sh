@@ -98,6 +98,22 @@ check "beside run writes only those" test "$(file_count tree)" -eq $((first_coun
 check "second run exits 0" test $? -eq 0
 check "second run skips all" grep -qx "skipped: 9" again.out
 
+# Batches of a folder to one mirva write what one mirva a source writes, file for file, with
+# fewer mirvas; each run is counted by a wrapper.
+printf '#!/bin/sh\necho >>"%s/calls"\nexec "%s" "$@"\n' "$work" "$mirva" >counting
+chmod +x counting
+"$script" --mirva="$work/counting" --jobs=1 --to=gif -b --into=batched tree >batched.out 2>&1
+batched_calls=$(wc -l <calls)
+rm calls
+"$script" --mirva="$work/counting" --jobs=1 --to=gif -b --into=single --per-file tree \
+    >single.out 2>&1
+single_calls=$(wc -l <calls)
+check "batches report what one mirva a source reports" cmp -s batched.out single.out
+check "batches write what one mirva a source writes" diff -r batched single
+check "every source is written" test "$(file_count batched)" -eq 9
+check "batches run fewer mirvas" test "$batched_calls" -lt "$single_calls"
+echo "mirvas: $batched_calls in batches, $single_calls one a source"
+
 "$script" --mirva="$mirva" --to=jpg tree >/dev/null 2>&1
 check "a kind that is not written is a wrong command line" test $? -eq 2
 

@@ -26,5 +26,12 @@ expect "a.scr f.tap sub/ " "mirva -b n.JPEG "
 expect "a.scr b.GIF c.pcx f.tap g.png sub/ " "mirva --scale=2 d.z80 "
 expect "" "mirva d.z80 out.gif "
 expect "--dither=atkinson --dither=floyd --dither=none --dither=ordered " "mirva --dither="
-expect "--border --dither --flash --help --load --resize --scale --terminal --thumbnail --version " "mirva --"
+expect "--border --dither --flash --help --info --into --load --resize --scale --terminal --thumbnail --to --version " "mirva --"
+# --to makes every file a source and offers the kinds written; --info takes one source alone.
+expect "a.scr b.GIF c.pcx d.z80 f.tap g.png h.TZX k.zip n.JPEG sub/ " "mirva --to=png a.scr d.z80 "
+expect "--to=gif --to=pcx --to=png --to=scr --to=tap " "mirva --to="
+expect "--into=sub/ " "mirva --to=png --into="
+expect "--info=json " "mirva --info="
+expect "" "mirva --info d.z80 "
+expect "--border --dither --flash --help --load --resize --scale --terminal --thumbnail --version " "mirva --to=gif --into=sub --"
 ((failures == 0))
