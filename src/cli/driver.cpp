@@ -134,6 +134,7 @@ Loaded load_source(Request& request, screen::SourceInfo& info) {
         // From here on the member stands for the source, as if it had been given itself; its
         // messages name the archive.
         request.source_kind = member_kind(member->name);
+        info.member = member->name;
         check_request(request);
         // What the member's reader may take is measured against the archive's size.
         source = &member_source.emplace(member->bytes, file->size());
