@@ -67,16 +67,16 @@ picture.convert("RGB").save(sys.argv[3], quality=90)' card.gif card.png card.jpg
 # cheaper) | program and arguments; {out} is a new file in the output folder.
 jobs=(
     "floor (stdio copy)|-|-|$floor testcard.scr {out}.scr"
-    "SCR to SCR|1.3|1.31|$mirva testcard.scr {out}.scr"
-    "SCR to TAP|1.3|1.34|$mirva testcard.scr {out}.tap"
-    "SCR to PCX|2.5|4.49|$mirva testcard.scr {out}.pcx"
-    "SCR to PCX, random|-|7.59|$mirva random.scr {out}.pcx"
-    "SCR to GIF|3|8.73|$mirva testcard.scr {out}.gif"
-    "SCR to GIF, random|5|12.66|$mirva random.scr {out}.gif"
+    "SCR to SCR|1.3|1.49|$mirva testcard.scr {out}.scr"
+    "SCR to TAP|1.3|1.52|$mirva testcard.scr {out}.tap"
+    "SCR to PCX|2.5|4.77|$mirva testcard.scr {out}.pcx"
+    "SCR to PCX, random|-|8.10|$mirva random.scr {out}.pcx"
+    "SCR to GIF|3|10.26|$mirva testcard.scr {out}.gif"
+    "SCR to GIF, random|5|14.58|$mirva random.scr {out}.gif"
     "SCR to PNG|3|9.72|$mirva testcard.scr {out}.png"
     "SCR to PNG, random|-|24.03|$mirva random.scr {out}.png"
     "TZX to SCR|3|1.95|$mirva card.tzx {out}.scr"
-    "SZX to SCR|3|2.79|$mirva card.szx {out}.scr"
+    "SZX to SCR|3|2.97|$mirva card.szx {out}.scr"
     "PNG to SCR|3|55.88|$mirva card.png {out}.scr"
     "JPEG to SCR|3|58.65|$mirva card.jpg {out}.scr"
 )
