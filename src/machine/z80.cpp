@@ -66,7 +66,14 @@ void Z80::skip_countdown() {
     if (breakpoints[g.pc] || (!djnz && breakpoints[static_cast<std::uint16_t>(g.pc + 1)]))
         return;
     const int code = djnz ? 0 : (opcode >> 3) & 7;
-    std::uint16_t& pair = code == 7 ? g.af : code < 2 ? g.bc : code < 4 ? g.de : g.hl;
+    std::uint16_t* pair_of_code = &g.hl;
+    if (code == 7)
+        pair_of_code = &g.af;
+    else if (code < 2)
+        pair_of_code = &g.bc;
+    else if (code < 4)
+        pair_of_code = &g.de;
+    std::uint16_t& pair = *pair_of_code;
     const bool high = code == 7 || code % 2 == 0;
     const std::uint8_t value = high ? high_byte(pair) : low_byte(pair);
     const std::uint64_t turn_tstates = djnz ? 13 : 16;
