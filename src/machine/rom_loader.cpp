@@ -3,21 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <utility>
+
+#include "machine/z80_alu.h"
 
 namespace mirva::machine {
 
 namespace {
-
-// The flags register: S Z Y H X P N C.
-constexpr std::uint8_t FLAG_C = 0x01;
-constexpr std::uint8_t FLAG_N = 0x02;
-constexpr std::uint8_t FLAG_P = 0x04;
-constexpr std::uint8_t FLAG_H = 0x10;
-constexpr std::uint8_t FLAG_Z = 0x40;
-constexpr std::uint8_t FLAG_S = 0x80;
-constexpr std::uint8_t FLAGS_XY = 0x28;
 
 // The RET that ends LD-BYTES (after LD A,H; CP 01), and the bytes of LD-START:
 // CALL LD-EDGE-1; JR NC,LD-BREAK.
@@ -26,12 +18,7 @@ constexpr std::array<std::uint8_t, 5> LD_START_BYTES{0xCD, 0xE7, 0x05, 0x30, 0xF
 
 // The flags of a logical operation (AND sets H as well) with result value.
 std::uint8_t sz53p(std::uint8_t value) {
-    auto flags = static_cast<std::uint8_t>(value & (FLAG_S | FLAGS_XY));
-    if (value == 0)
-        flags |= FLAG_Z;
-    if (std::popcount(value) % 2 == 0)
-        flags |= FLAG_P;
-    return flags;
+    return Z80_FLAGS.sz53p[value];
 }
 
 // The flags of CP operand with A = value.
@@ -43,7 +30,7 @@ std::uint8_t compare_flags(std::uint8_t value, std::uint8_t operand) {
     if ((value & 0x0F) < (operand & 0x0F))
         flags |= FLAG_H;
     if ((value ^ operand) & (value ^ result) & 0x80)
-        flags |= FLAG_P;
+        flags |= FLAG_PV;
     if (value < operand)
         flags |= FLAG_C;
     return flags;
@@ -115,7 +102,7 @@ void rom_load_block(Z80& cpu, std::span<const std::uint8_t> block, bool level_at
                 break;
             const auto low = static_cast<std::uint8_t>(r.c & 1);
             r.a = static_cast<std::uint8_t>((r.c >> 1) | (carry_out << 7));
-            r.f = static_cast<std::uint8_t>((r.f & (FLAG_S | FLAG_Z | FLAG_P)) | (r.a & FLAGS_XY) |
+            r.f = static_cast<std::uint8_t>((r.f & (FLAG_S | FLAG_Z | FLAG_PV)) | (r.a & FLAGS_XY) |
                                             low);
             r.c = r.a;
         } else if (!(r.f & FLAG_C)) {

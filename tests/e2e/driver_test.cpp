@@ -20,31 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string USAGE =
-    "Visor de pantallas de Spectrum MIRVA v2.2a LiNUX i386 SVGAlib\n"
-    "Por Ulvaren\n"
-    "\n"
-    "SINTAXIS: mirva <parametros> <origen> <destino>\n"
-    "\n"
-    "Parametros validos:\n"
-    "\t\t   -b  -> Ver la pantalla en blanco y negro\n"
-    "\t\t   -i  -> Ver la pantalla en modo inverso";
-
 using Driver = MirvaTest;
 
 TEST_F(Driver, UsageBannerWhenNoSourceIsGiven) {
-    expect_message(mirva({}), USAGE);
-    expect_message(mirva({"-b"}), USAGE);
-    expect_message(mirva({"-i", "-B"}), USAGE);
+    expect_message(mirva({}), USAGE_BANNER);
+    expect_message(mirva({"-b"}), USAGE_BANNER);
+    expect_message(mirva({"-i", "-B"}), USAGE_BANNER);
 }
 
 TEST_F(Driver, UsageBannerForRepeatedOptionsThirdFileAndUnknownKinds) {
-    expect_message(mirva({"-b", "-b", "a.scr"}), USAGE);
-    expect_message(mirva({"-i", "a.scr", "-I"}), USAGE);
-    expect_message(mirva({"a.scr", "b.scr", "c.scr"}), USAGE);
-    expect_message(mirva({"a.txt"}), USAGE);
-    expect_message(mirva({"-x", "a.scr"}), USAGE);
-    expect_message(mirva({""}), USAGE);
+    expect_message(mirva({"-b", "-b", "a.scr"}), USAGE_BANNER);
+    expect_message(mirva({"-i", "a.scr", "-I"}), USAGE_BANNER);
+    expect_message(mirva({"a.scr", "b.scr", "c.scr"}), USAGE_BANNER);
+    expect_message(mirva({"a.txt"}), USAGE_BANNER);
+    expect_message(mirva({"-x", "a.scr"}), USAGE_BANNER);
+    expect_message(mirva({""}), USAGE_BANNER);
 }
 
 TEST_F(Driver, ArgumentLengthLimitIsCheckedInOrder) {
@@ -56,7 +46,7 @@ TEST_F(Driver, ArgumentLengthLimitIsCheckedInOrder) {
     expect_message(mirva({std::string(255, 'b')}), "Parametros demasiado largos");
     expect_message(mirva({"-b" + std::string(253, ' ')}), "Parametros demasiado largos");
     // The banner for an earlier bad argument comes first; the long one is never classified.
-    expect_message(mirva({"a.txt", too_long}), USAGE);
+    expect_message(mirva({"a.txt", too_long}), USAGE_BANNER);
     expect_message(mirva({too_long, "a.txt"}), "Parametros demasiado largos");
 }
 

@@ -11,15 +11,6 @@
 namespace mirva::testing {
 namespace {
 
-const std::string BANNER =
-    "Visor de pantallas de Spectrum MIRVA v2.2a LiNUX i386 SVGAlib\n"
-    "Por Ulvaren\n"
-    "\n"
-    "SINTAXIS: mirva <parametros> <origen> <destino>\n"
-    "\n"
-    "Parametros validos:\n"
-    "\t\t   -b  -> Ver la pantalla en blanco y negro\n"
-    "\t\t   -i  -> Ver la pantalla en modo inverso";
 const std::string CATALOGUES = std::string("MIRVA_LOCALEDIR=") + MIRVA_LOCALE_BUILD_DIR;
 // glibc takes LANGUAGE only over a locale other than C and POSIX; C.UTF-8 is always there.
 const std::vector<std::string> ENGLISH{"LC_ALL=C.UTF-8", "LANGUAGE=en", CATALOGUES};
@@ -58,9 +49,9 @@ TEST_F(Language, ArgumentErrorsNameTheArgumentInEnglishAndGiveTheBannerOtherwise
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
         expect_message(run_in(ENGLISH, c.arguments), c.english + "\nTry 'mirva --help'.");
-        expect_message(run_in(C_LOCALE, c.arguments), BANNER);
-        expect_message(run_in(POSIX_LOCALE, c.arguments), BANNER);
-        expect_message(run_in(NO_LANGUAGE, c.arguments), BANNER);
+        expect_message(run_in(C_LOCALE, c.arguments), USAGE_BANNER);
+        expect_message(run_in(POSIX_LOCALE, c.arguments), USAGE_BANNER);
+        expect_message(run_in(NO_LANGUAGE, c.arguments), USAGE_BANNER);
     }
 }
 

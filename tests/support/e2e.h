@@ -12,6 +12,17 @@
 
 namespace mirva::testing {
 
+// The usage banner, byte for byte, as the C and Spanish locales print it.
+inline const std::string USAGE_BANNER =
+    "Visor de pantallas de Spectrum MIRVA v2.2a LiNUX i386 SVGAlib\n"
+    "Por Ulvaren\n"
+    "\n"
+    "SINTAXIS: mirva <parametros> <origen> <destino>\n"
+    "\n"
+    "Parametros validos:\n"
+    "\t\t   -b  -> Ver la pantalla en blanco y negro\n"
+    "\t\t   -i  -> Ver la pantalla en modo inverso";
+
 /// Runs the built mirva in directory with the arguments.
 inline RunResult run_mirva(const TemporaryDirectory& directory,
                            const std::vector<std::string>& arguments,
