@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line in process: the order of the checks, the refusals and the screen routes.
+// The command line in process: the order of its checks and its refusals.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,62 +94,6 @@ TEST_F(Driver, RefusesADestinationThatStandsAlreadyAndLeavesItAsItWas) {
     EXPECT_EQ(get("locked.scr"), Bytes{9});
     EXPECT_EQ(names_in(dir.path()),
               (std::set<std::string>{"a.scr", "b.scr", "dangling.scr", "locked.scr", "sub.scr"}));
-}
-
-TEST_F(Driver, SourcesThatCannotBeReadLeaveNoDestination) {
-    put("a.scr", bytes_of(card));
-    // One byte short of the screen, or of the header and screen, of each kind.
-    put("short.sna", Bytes(27 + 6911));
-    put("short.sp", Bytes(38 + 6911));
-    put("short.sit", Bytes(16412 + 6911));
-    put("short.scr", Bytes(6911));
-    fs::create_directory("folder.scr");
-    const std::set<std::string> sources = names_in(dir.path());
-    const struct {
-        std::vector<std::string> arguments;
-        std::string message;
-    } cases[] = {
-        {{"missing.sna", "out.scr"}, "Error abriendo el fichero missing.sna"},
-        // Names keep their own letter case: A.SCR is another file than a.scr.
-        {{"-I", "A.SCR", "C.Scr"}, "Error abriendo el fichero A.SCR"},
-        {{"short.sna", "out.gif"}, "Error leyendo del fichero short.sna"},
-        {{"short.sp", "out.scr"}, "Error leyendo del fichero short.sp"},
-        {{"short.sit", "out.scr"}, "Error leyendo del fichero short.sit"},
-        {{"short.scr", "out.scr"}, "Error leyendo del fichero short.scr"},
-        {{"folder.scr", "out.scr"}, "Error leyendo del fichero folder.scr"},
-        {{"a.scr", "nowhere/b.scr"}, "Error creando el fichero nowhere/b.scr"},
-    };
-    for (const auto& [arguments, message] : cases)
-        expect_message(driver(arguments), message);
-    EXPECT_EQ(names_in(dir.path()), sources);
-}
-
-TEST_F(Driver, CopiesTheScreenOfEverySnapshotAndScreenFile) {
-    auto longer = bytes_of(card);
-    longer.resize(9000, 0x77);
-    const struct {
-        std::string source;
-        Bytes bytes;
-        std::vector<std::string> arguments;
-        std::string destination;
-    } cases[] = {
-        // A screen destination takes the screen as it is, whatever the options.
-        {"a.scr", bytes_of(card), {"a.scr", "b.scr", "-b"}, "b.scr"},
-        {"A.SCR", bytes_of(card), {"-I", "A.SCR", "C.Scr"}, "C.Scr"},
-        {"long.scr", longer, {"long.scr", "first.scr"}, "first.scr"},
-        {"game.sna", make_sna(card, 2), {"game.sna", "sna.scr"}, "sna.scr"},
-        {"game.sp", make_snapshot_file(card, 38, 34, 4), {"game.sp", "sp.scr"}, "sp.scr"},
-        {"x.sit", make_snapshot_file(card, 16412, 27, 1), {"x.sit", "y.scr"}, "y.scr"},
-        {"big.sna", make_sna(card, 3), {"big.sna", "big.scr"}, "big.scr"},
-    };
-    for (const auto& [source, bytes, arguments, destination] : cases) {
-        SCOPED_TRACE(source);
-        put(source, bytes);
-        if (source == "big.sna")
-            fs::resize_file(source, 5ull << 30);  // Past 2 GiB; sparse, it takes no disk space.
-        expect_success(driver(arguments));
-        EXPECT_EQ(get(destination), bytes_of(card));
-    }
 }
 
 }  // namespace

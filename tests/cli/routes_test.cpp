@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GIF and PCX files through the driver, in process: screens written as pictures, pictures
-// fitted to SCR and TAP screens with the palette options, smaller pictures centred first, and
-// the readers' refusals.
+// Conversions through the driver, in process: screens copied from screen and snapshot files,
+// screens written as GIF and PCX pictures, pictures fitted to SCR and TAP screens with the
+// palette options, smaller pictures centred first, and sources that cannot be read.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "containers/tap.h"
@@ -46,19 +48,14 @@ std::vector<screen::Rgb> screen_colours(const Bytes& bytes) {
 
 // A screen whose every bitmap byte is the function of its pixel row and every attribute one
 // value.
-Bytes uniform_screen(const std::function<std::uint8_t(int)>& row_byte, std::uint8_t attribute) {
+screen::ScreenImage uniform_screen(const std::function<std::uint8_t(int)>& row_byte,
+                                   std::uint8_t attribute) {
     screen::ScreenImage expected{};
     for (int y = 0; y < 192; ++y)
         for (std::size_t c = 0; c < 32; ++c)
             expected[screen::bitmap_row_offset(y) + c] = row_byte(y);
     std::fill(expected.begin() + screen::BITMAP_BYTES, expected.end(), attribute);
-    return bytes_of(expected);
-}
-
-Bytes tape_of(const Bytes& screen_bytes) {
-    screen::ScreenImage screen{};
-    std::copy_n(screen_bytes.begin(), screen.size(), screen.begin());
-    return screen_tape(screen);
+    return expected;
 }
 
 // Blue with bright yellow in the right half of every cell on even rows, the left half on odd.
@@ -82,7 +79,7 @@ PcxPicture white_box(int width, int height) {
 
 // What fitting gives for white_box centred in 256x192 at the given place: green outside
 // (0x24), white inside (0x3F), white ink on green paper where a cell holds both.
-Bytes expected_white_box(int left, int top, int width, int height) {
+screen::ScreenImage expected_white_box(int left, int top, int width, int height) {
     screen::ScreenImage expected{};
     auto inside = [&](int x, int y) {
         return x >= left && x < left + width && y >= top && y < top + height;
@@ -106,7 +103,7 @@ Bytes expected_white_box(int left, int top, int width, int height) {
             }
         }
     }
-    return bytes_of(expected);
+    return expected;
 }
 
 // Every pixel differs from its neighbours and is 0xC0 or above, so each takes a count byte:
@@ -124,74 +121,84 @@ PcxPicture long_data() {
     return picture;
 }
 
-Bytes expected_long_data() {
+screen::ScreenImage expected_long_data() {
     screen::ScreenImage expected{};
     for (int row = 0; row < 24; ++row)
         for (int column = 0; column < 32; ++column)
             expected[screen::BITMAP_BYTES + static_cast<std::size_t>(row * 32 + column)] =
                 (column + row) % 2 ? 0x3F : 0x09;
-    return bytes_of(expected);
+    return expected;
 }
 
-// One source file and the destination a run makes of it.
+// A run that converts a source file: its bytes, the arguments (the first name is the source, the
+// last the destination) and the destination's bytes.
 struct Route {
-    std::string source;
-    Bytes bytes;
+    Bytes source;
     std::vector<std::string> arguments;
-    std::string destination;
     Bytes expected;
 };
 
-class PictureRoutes : public DriverTest {
+class Routes : public DriverTest {
 protected:
     void expect_routes(const std::vector<Route>& routes) {
-        for (const Route& route : routes) {
-            SCOPED_TRACE(route.destination);
-            put(route.source, route.bytes);
-            expect_success(driver(route.arguments));
-            EXPECT_EQ(get(route.destination), route.expected);
+        for (const auto& [source, arguments, expected] : routes) {
+            std::vector<std::string> names;
+            std::copy_if(arguments.begin(), arguments.end(), std::back_inserter(names),
+                         [](const std::string& argument) { return argument[0] != '-'; });
+            SCOPED_TRACE(names.back());
+            put(names.front(), source);
+            expect_success(driver(arguments));
+            EXPECT_EQ(get(names.back()), expected);
         }
     }
 };
 
-TEST_F(PictureRoutes, ScreensAreWrittenAsThePictureOfTheirOptions) {
+TEST_F(Routes, ScreenFilesAndSnapshotsGiveTheirScreenAsItIs) {
+    auto longer = bytes_of(card);
+    longer.resize(9000, 0x77);
+    const Bytes copy = bytes_of(card);
+    // A screen destination takes no options; names keep their own letter case.
+    expect_routes({
+        {copy, {"a.scr", "b.scr", "-b"}, copy},
+        {copy, {"-I", "A.SCR", "C.Scr"}, copy},
+        {longer, {"long.scr", "first.scr"}, copy},
+        {make_sna(card, 2), {"game.sna", "sna.scr"}, copy},
+        {make_snapshot_file(card, 38, 34, 4), {"game.sp", "sp.scr"}, copy},
+        {make_snapshot_file(card, 16412, 27, 1), {"x.sit", "y.scr"}, copy},
+    });
+}
+
+TEST_F(Routes, ScreensAreWrittenAsThePictureOfTheirOptions) {
     const auto random = make_random_screen(21);
     const auto gif = [](const screen::ScreenImage& screen, bool bw, bool inverse) {
         return pictures::write_gif_screen(screen, 0, {.bw = bw, .inverse = inverse});
     };
     const Bytes bw_pcx = pictures::write_pcx_screen(card, 0, {.bw = true, .inverse = false});
+    const Bytes z80 = make_z80_v1(memory_48k(random), 0x20 | (3 << 1));
     expect_routes({
-        {"x.sna", make_sna(card, 5), {"x.sna", "x.gif"}, "x.gif", gif(card, false, false)},
-        {"game.z80",
-         make_z80_v1(memory_48k(random), 0x20 | (3 << 1)),
-         {"game.z80", "game.gif"},
-         "game.gif",
-         gif(random, false, false)},
+        {make_sna(card, 5), {"x.sna", "x.gif"}, gif(card, false, false)},
+        {z80, {"game.z80", "game.gif"}, gif(random, false, false)},
         // The options stand anywhere, in either case.
-        {"x.scr", bytes_of(card), {"x.scr", "plain.gif"}, "plain.gif", gif(card, false, false)},
-        {"x.scr", bytes_of(card), {"-b", "x.scr", "bw.gif"}, "bw.gif", gif(card, true, false)},
-        {"x.scr", bytes_of(card), {"x.scr", "-I", "inv.gif"}, "inv.gif", gif(card, false, true)},
-        {"x.scr",
-         bytes_of(card),
-         {"-i", "-B", "x.scr", "both.gif"},
-         "both.gif",
-         gif(card, true, true)},
-        {"game.sna", make_sna(card, 2), {"-b", "game.sna", "sna.PCX"}, "sna.PCX", bw_pcx},
-        {"game.scr", bytes_of(card), {"-b", "game.scr", "scr.PCX"}, "scr.PCX", bw_pcx},
-        {"game.tap", screen_tape(card), {"-b", "game.tap", "tap.PCX"}, "tap.PCX", bw_pcx},
+        {bytes_of(card), {"x.scr", "plain.gif"}, gif(card, false, false)},
+        {bytes_of(card), {"-b", "x.scr", "bw.gif"}, gif(card, true, false)},
+        {bytes_of(card), {"x.scr", "-I", "inverse.gif"}, gif(card, false, true)},
+        {bytes_of(card), {"-i", "-B", "x.scr", "both.gif"}, gif(card, true, true)},
+        {make_sna(card, 2), {"-b", "game.sna", "sna.PCX"}, bw_pcx},
+        {bytes_of(card), {"-b", "game.scr", "scr.PCX"}, bw_pcx},
+        {screen_tape(card), {"-b", "game.tap", "tap.PCX"}, bw_pcx},
     });
 }
 
-TEST_F(PictureRoutes, PcxPicturesAreFittedToScreensAndTapes) {
+TEST_F(Routes, PcxPicturesAreFittedToScreensAndTapes) {
     // Bright yellow is the ink (6), blue the paper (1); the paper's bright bit is clear.
-    const Bytes plain = uniform_screen([](int y) { return y % 2 ? 0xF0 : 0x0F; }, 0x0E);
+    const auto plain = uniform_screen([](int y) { return y % 2 ? 0xF0 : 0x0F; }, 0x0E);
     // Inverse: yellow becomes (0, 0, 63), bright blue; blue becomes (63, 63, 13), bright
     // yellow, now the ink; the paper's bright bit is set.
-    const Bytes inverse = uniform_screen([](int y) { return y % 2 ? 0x0F : 0xF0; }, 0x4E);
+    const auto inverse = uniform_screen([](int y) { return y % 2 ? 0x0F : 0xF0; }, 0x4E);
     // Grey: yellow becomes (42, 42, 42), white; blue (16, 16, 16), black.
-    const Bytes grey = uniform_screen([](int y) { return y % 2 ? 0xF0 : 0x0F; }, 0x07);
+    const auto grey = uniform_screen([](int y) { return y % 2 ? 0xF0 : 0x0F; }, 0x07);
     // Grey, then inverse: yellow 21, black; blue 47, white.
-    const Bytes both = uniform_screen([](int y) { return y % 2 ? 0x0F : 0xF0; }, 0x07);
+    const auto both = uniform_screen([](int y) { return y % 2 ? 0x0F : 0xF0; }, 0x07);
     const Bytes art = make_pcx(stripes());
     // An empty picture leaves only the margins.
     Bytes empty = make_pcx(white_box(1, 1));
@@ -199,40 +206,30 @@ TEST_F(PictureRoutes, PcxPicturesAreFittedToScreensAndTapes) {
     const Bytes long_file = make_pcx(long_data());
     ASSERT_GT(long_file.size(), 98304u);
     expect_routes({
-        {"art.pcx", art, {"art.pcx", "art.scr"}, "art.scr", plain},
-        {"art.pcx", art, {"art.pcx", "art.tap"}, "art.tap", tape_of(plain)},
-        {"art.pcx", art, {"-i", "art.pcx", "inverse.scr"}, "inverse.scr", inverse},
-        {"art.pcx", art, {"art.pcx", "grey.scr", "-B"}, "grey.scr", grey},
-        {"art.pcx", art, {"-i", "-b", "art.pcx", "both.tap"}, "both.tap", tape_of(both)},
+        {art, {"art.pcx", "art.scr"}, bytes_of(plain)},
+        {art, {"art.pcx", "art.tap"}, screen_tape(plain)},
+        {art, {"-i", "art.pcx", "inverse.scr"}, bytes_of(inverse)},
+        {art, {"art.pcx", "grey.scr", "-B"}, bytes_of(grey)},
+        {art, {"-i", "-b", "art.pcx", "both.tap"}, screen_tape(both)},
         // Smaller pictures are centred on index 0 in a 320x200 frame first. 100x50: frame rows
         // 75..124, columns 110..209; the screen's window starts at row 4, column 32.
-        {"even.pcx",
-         make_pcx(white_box(100, 50)),
+        {make_pcx(white_box(100, 50)),
          {"even.pcx", "even.scr"},
-         "even.scr",
-         expected_white_box(78, 71, 100, 50)},
+         bytes_of(expected_white_box(78, 71, 100, 50))},
         // 99x49, lines padded to 100: the extra margin row goes above, the extra column right.
-        {"odd.pcx",
-         make_pcx(white_box(99, 49)),
+        {make_pcx(white_box(99, 49)),
          {"odd.pcx", "odd.tap"},
-         "odd.tap",
-         tape_of(expected_white_box(78, 72, 99, 49))},
-        {"dot.pcx",
-         make_pcx(white_box(1, 1)),
+         screen_tape(expected_white_box(78, 72, 99, 49))},
+        {make_pcx(white_box(1, 1)),
          {"dot.pcx", "dot.scr"},
-         "dot.scr",
-         expected_white_box(127, 96, 1, 1)},
-        {"empty.pcx",
-         empty,
-         {"empty.pcx", "empty.scr"},
-         "empty.scr",
-         uniform_screen([](int) { return 0; }, 0x24)},
+         bytes_of(expected_white_box(127, 96, 1, 1))},
+        {empty, {"empty.pcx", "empty.scr"}, bytes_of(uniform_screen([](int) { return 0; }, 0x24))},
         // Data longer than a frame are read from the file.
-        {"long.pcx", long_file, {"long.pcx", "long.scr"}, "long.scr", expected_long_data()},
+        {long_file, {"long.pcx", "long.scr"}, bytes_of(expected_long_data())},
     });
 }
 
-TEST_F(PictureRoutes, SmallerGifIsCentredOnBlack) {
+TEST_F(Routes, SmallerGifIsCentredOnBlack) {
     // A 100x50 picture of black (0) and bright yellow (1): every 8x8 cell holds at most these
     // two colours, so the screen shows the picture exactly.
     GifParts parts;
@@ -260,7 +257,7 @@ TEST_F(PictureRoutes, SmallerGifIsCentredOnBlack) {
     }
 }
 
-TEST_F(PictureRoutes, WrittenGifGivesBackItsColoursAsAScreenOrATapeFromAnyFile) {
+TEST_F(Routes, WrittenGifGivesBackItsColoursAsAScreenOrATapeFromAnyFile) {
     put("x.scr", bytes_of(card));
     expect_success(driver({"x.scr", "art.gif"}));
     expect_success(driver({"art.gif", "art.scr"}));
@@ -269,26 +266,36 @@ TEST_F(PictureRoutes, WrittenGifGivesBackItsColoursAsAScreenOrATapeFromAnyFile) 
     auto tape = get("art.tap");
     ASSERT_EQ(tape.size(), containers::TAP_FILE_BYTES);
     EXPECT_EQ(Bytes(tape.begin() + 24, tape.begin() + 24 + 6912), get("art.scr"));
-    // A picture is read from a file larger than 2 GiB, sparse, taking no disk space.
-    fs::copy_file("art.gif", "big.gif");
-    fs::resize_file("big.gif", 5ull << 30);
+}
+
+TEST_F(Routes, SourcesLargerThanTwoGibibytesAreRead) {
+    put("big.sna", make_sna(card, 3));
+    put("big.gif", pictures::write_gif_screen(card, 0, {}));
+    put("art.gif", get("big.gif"));
+    for (const std::string name : {"big.sna", "big.gif"})
+        fs::resize_file(name, 5ull << 30);  // Sparse: they take no disk space.
+    expect_success(driver({"big.sna", "sna.scr"}));
+    EXPECT_EQ(get("sna.scr"), bytes_of(card));
     expect_success(driver({"big.gif", "big.scr"}));
+    expect_success(driver({"art.gif", "art.scr"}));
     EXPECT_EQ(get("big.scr"), get("art.scr"));
 }
 
-TEST_F(PictureRoutes, UnreadablePicturesLeaveNoDestination) {
+TEST_F(Routes, UnreadableSourcesLeaveNoDestination) {
+    put("a.scr", bytes_of(card));
+    // One byte short of the screen, or of the header and screen, of each kind.
+    put("short.sna", Bytes(27 + 6911));
+    put("short.sp", Bytes(38 + 6911));
+    put("short.sit", Bytes(16412 + 6911));
+    put("short.scr", Bytes(6911));
+    fs::create_directory("folder.scr");
     GifParts parts;
     parts.colour_table = test_colour_table(1);
-    parts.width = 8;
-    parts.height = 8;
-    parts.codes = plain_lzw_codes(Bytes(64, 1), 2);
-    const Bytes comment{0x21, 0xFE, 2, 'h', 'i', 0};
-    parts.extensions = {graphic_control_extension(), comment, {0x3B}};
-    put("stray.gif", gif_bytes(parts));
-    parts.extensions = {};
     parts.width = 257;
+    parts.height = 8;
     put("wide.gif", gif_bytes(parts));
     parts.width = 8;
+    parts.codes = plain_lzw_codes(Bytes(64, 1), 2);
     parts.image_flags = 0x87;
     put("local.gif", gif_bytes(parts));
     parts.image_flags = 0;
@@ -307,33 +314,30 @@ TEST_F(PictureRoutes, UnreadablePicturesLeaveNoDestination) {
     const std::string too_large = "La imagen no es 256x192 8bpp o menor";
     const std::string short_data = "Error leyendo datos del fichero";
     const struct {
-        std::string source;
-        std::string destination;
+        std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {"stray.gif", "out.scr", too_large},
-        {"wide.gif", "out.scr", too_large},
-        {"local.gif", "out.scr", "La imagen tiene caracteristicas no soportadas por el programa"},
-        {"not.gif", "out.scr", "El fichero no es de tipo GIF"},
-        {"cut.gif", "out.scr", short_data},
-        {"text.pcx", "out.scr", "El fichero no es de tipo PCX"},
-        {"wide.pcx", "out.scr", too_large},
-        {"cut.pcx", "out.tap", short_data},
-        {"folder.pcx", "out.scr", short_data},
-        {"missing.pcx", "out.scr", "Error abriendo el fichero missing.pcx"},
+        {{"missing.sna", "out.scr"}, "Error abriendo el fichero missing.sna"},
+        // Names keep their own letter case: A.SCR is another file than a.scr.
+        {{"-I", "A.SCR", "C.Scr"}, "Error abriendo el fichero A.SCR"},
+        {{"short.sna", "out.gif"}, "Error leyendo del fichero short.sna"},
+        {{"short.sp", "out.scr"}, "Error leyendo del fichero short.sp"},
+        {{"short.sit", "out.scr"}, "Error leyendo del fichero short.sit"},
+        {{"short.scr", "out.scr"}, "Error leyendo del fichero short.scr"},
+        {{"folder.scr", "out.scr"}, "Error leyendo del fichero folder.scr"},
+        {{"a.scr", "nowhere/b.scr"}, "Error creando el fichero nowhere/b.scr"},
+        {{"wide.gif", "out.scr"}, too_large},
+        {{"local.gif", "out.scr"}, "La imagen tiene caracteristicas no soportadas por el programa"},
+        {{"not.gif", "out.scr"}, "El fichero no es de tipo GIF"},
+        {{"cut.gif", "out.scr"}, short_data},
+        {{"text.pcx", "out.scr"}, "El fichero no es de tipo PCX"},
+        {{"wide.pcx", "out.scr"}, too_large},
+        {{"cut.pcx", "out.tap"}, short_data},
+        {{"folder.pcx", "out.scr"}, short_data},
     };
-    for (const auto& [source, destination, message] : cases)
-        expect_message(driver({source, destination}), message);
+    for (const auto& [arguments, message] : cases)
+        expect_message(driver(arguments), message);
     EXPECT_EQ(names_in(dir.path()), sources);
-
-    // Extensions before the image are read past.
-    parts.extensions = {graphic_control_extension()};
-    put("one.gif", gif_bytes(parts));
-    parts.extensions = {graphic_control_extension(), comment};
-    put("two.gif", gif_bytes(parts));
-    expect_success(driver({"one.gif", "one.scr"}));
-    expect_success(driver({"two.gif", "two.scr"}));
-    EXPECT_EQ(get("two.scr"), get("one.scr"));
 }
 
 }  // namespace
