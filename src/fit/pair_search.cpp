@@ -200,6 +200,48 @@ bool scored(int left, int top, int wx, int wy) {
     return inside(x, y) && (wy < REACH || (wy < REACH + CELL && wx < REACH + CELL));
 }
 
+// Whether the 3x3 pixels round (x, y), within the picture, hold at most two colours.
+bool drawn_at(const RgbPicture& picture, int x, int y) {
+    std::array<std::uint32_t, 2> seen{};
+    std::size_t count = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (!inside(x + dx, y + dy))
+                continue;
+            const std::size_t at = 3 * index_of(x + dx, y + dy);
+            const std::uint32_t colour = static_cast<std::uint32_t>(picture.rgb[at]) << 16 |
+                                         static_cast<std::uint32_t>(picture.rgb[at + 1]) << 8 |
+                                         picture.rgb[at + 2];
+            if (std::find(seen.begin(), seen.begin() + count, colour) != seen.begin() + count)
+                continue;
+            if (count == seen.size())
+                return false;
+            seen[count++] = colour;
+        }
+    return true;
+}
+
+// How near a colour (CIELAB) lies to the nearest Spectrum colour: 1 within NEAR_FULL (CIE76),
+// falling to 0 at NEAR_NONE. A drawn area near one colour (cream paper, a dark frame: 13 and
+// 15 from bright white and black) is shown in it, with a dot only where the blurred error gains
+// more than the dot's cost; one far from every colour, which only a mixture can show, is
+// dithered as any other, the cost weighing only its pair.
+inline constexpr float NEAR_FULL = 16;
+inline constexpr float NEAR_NONE = 24;
+float nearness(const Colour& lab) {
+    static const std::array<Colour, 16> labs = [] {
+        std::array<Colour, 16> made{};
+        for (std::uint8_t index = 0; index < 16; ++index)
+            made[index] = lab_colour(spectrum_colour(index));
+        return made;
+    }();
+    float nearest = 1e9f;
+    for (const Colour& colour : labs)
+        nearest =
+            std::min(nearest, length({lab[0] - colour[0], lab[1] - colour[1], lab[2] - colour[2]}));
+    return std::clamp((NEAR_NONE - nearest) / (NEAR_NONE - NEAR_FULL), 0.0f, 1.0f);
+}
+
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                  const SearchEffort& effort, int column, int row) {
     const int left = column * CELL;
@@ -301,6 +343,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                                before[at][2] + ones * a[2] + inked * step[2]};
             error += length(times(search.derivative[places[place].picture], total));
         }
+        for (int y = 0; y < CELL; ++y)
+            for (int x = 0; x < CELL; ++x)
+                error += drawn_choice_cost(
+                    search, index_of(left + x, top + y),
+                    bits[static_cast<std::size_t>(y * CELL + x)] ? pair.second : pair.first);
         // Equal errors keep the earlier candidate: the choice is the same on every run.
         if (crisp)
             error /= CRISP_ALLOWANCE;
@@ -347,6 +394,20 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
 
 }  // namespace
 
+namespace search {
+
+const std::array<float, 16>& spectrum_lightness() {
+    static const std::array<float, 16> lightness = [] {
+        std::array<float, 16> made{};
+        for (std::uint8_t index = 0; index < 16; ++index)
+            made[index] = lab_colour(spectrum_colour(index))[0];
+        return made;
+    }();
+    return lightness;
+}
+
+}  // namespace search
+
 void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
                   const std::vector<CellChoices>& choices, const SearchEffort& effort,
                   std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink) {
@@ -361,6 +422,15 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
     assert(blurred.size() == SCREEN_PIXELS);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
         search.derivative[i] = lab_derivative(blurred[i]);
+    if (effort.drawn_cost > 0)
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                if (drawn_at(picture, x, y)) {
+                    const Colour lab = lab_colour(search.target[index_of(x, y)]);
+                    search.lightness[index_of(x, y)] = lab[0];
+                    search.drawn[index_of(x, y)] = effort.drawn_cost * nearness(lab);
+                    search.drawn_choice[index_of(x, y)] = effort.drawn_cost;
+                }
     {
         Carried carried;  // Freed before the refinement takes its memory.
         for (int row = 0; row < ROWS; ++row)

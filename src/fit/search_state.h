@@ -63,9 +63,27 @@ struct Search {
     std::vector<Colour> difference = std::vector<Colour>(screen::SCREEN_PIXELS);
     // The difference of the cells chosen so far, blurred (with none beyond the picture).
     std::vector<Colour> blurred_difference = std::vector<Colour>(screen::SCREEN_PIXELS);
+    // The picture's L* at each pixel, and the cost per unit of L* away from it that a pixel
+    // shown there pays (SearchEffort::drawn_cost in a drawn area, else none).
+    std::vector<float> lightness = std::vector<float>(screen::SCREEN_PIXELS);
+    std::vector<float> drawn = std::vector<float>(screen::SCREEN_PIXELS);
+    // The same cost where it weighs the choice of a cell's pair: in every drawn area.
+    std::vector<float> drawn_choice = std::vector<float>(screen::SCREEN_PIXELS);
     std::vector<std::uint8_t> crisp =  // Kept crisp.
         std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
 };
+
+/// The L* of each of the 16 Spectrum colours.
+const std::array<float, 16>& spectrum_lightness();
+
+/// What the pixel at index `at` costs beside the blurred error when shown in Spectrum colour
+/// `shown`.
+inline float drawn_cost(const Search& search, std::size_t at, std::uint8_t shown) {
+    return search.drawn[at] * std::abs(spectrum_lightness()[shown] - search.lightness[at]);
+}
+inline float drawn_choice_cost(const Search& search, std::size_t at, std::uint8_t shown) {
+    return search.drawn_choice[at] * std::abs(spectrum_lightness()[shown] - search.lightness[at]);
+}
 
 /// Refines the chosen screen pixel by pixel outside its exact and crisp cells: every pixel
 /// takes its pair's other colour wherever that lowers the blurred error round it, until none
