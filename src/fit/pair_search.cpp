@@ -224,22 +224,34 @@ bool drawn_at(const RgbPicture& picture, int x, int y) {
 // How near a colour (CIELAB) lies to the nearest Spectrum colour: 1 within NEAR_FULL (CIE76),
 // falling to 0 at NEAR_NONE. A drawn area near one colour (cream paper, a dark frame: 13 and
 // 15 from bright white and black) is shown in it, with a dot only where the blurred error gains
-// more than the dot's cost; one far from every colour, which only a mixture can show, is
-// dithered as any other, the cost weighing only its pair.
+// more than the dot's cost, and a pixel's cost is its L* away from that colour's, so that one
+// paper keeps one colour from cell to cell; one far from every colour, which only a mixture can
+// show, is dithered as any other, the cost (from its own L*) weighing only its pair.
 inline constexpr float NEAR_FULL = 16;
 inline constexpr float NEAR_NONE = 24;
-float nearness(const Colour& lab) {
+struct Nearness {
+    float part = 0;       // 0..1.
+    float lightness = 0;  // The L* a pixel's cost is measured from.
+};
+Nearness nearness(const Colour& lab) {
     static const std::array<Colour, 16> labs = [] {
         std::array<Colour, 16> made{};
         for (std::uint8_t index = 0; index < 16; ++index)
             made[index] = lab_colour(spectrum_colour(index));
         return made;
     }();
-    float nearest = 1e9f;
-    for (const Colour& colour : labs)
-        nearest =
-            std::min(nearest, length({lab[0] - colour[0], lab[1] - colour[1], lab[2] - colour[2]}));
-    return std::clamp((NEAR_NONE - nearest) / (NEAR_NONE - NEAR_FULL), 0.0f, 1.0f);
+    float nearest = 0;
+    std::size_t which = 0;
+    for (std::size_t index = 0; index < labs.size(); ++index) {
+        const Colour& colour = labs[index];
+        const float distance = length({lab[0] - colour[0], lab[1] - colour[1], lab[2] - colour[2]});
+        if (index == 0 || distance < nearest) {
+            nearest = distance;
+            which = index;
+        }
+    }
+    const float part = std::clamp((NEAR_NONE - nearest) / (NEAR_NONE - NEAR_FULL), 0.0f, 1.0f);
+    return {part, part * labs[which][0] + (1 - part) * lab[0]};
 }
 
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
@@ -426,9 +438,9 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x)
                 if (drawn_at(picture, x, y)) {
-                    const Colour lab = lab_colour(search.target[index_of(x, y)]);
-                    search.lightness[index_of(x, y)] = lab[0];
-                    search.drawn[index_of(x, y)] = effort.drawn_cost * nearness(lab);
+                    const Nearness near = nearness(lab_colour(search.target[index_of(x, y)]));
+                    search.lightness[index_of(x, y)] = near.lightness;
+                    search.drawn[index_of(x, y)] = effort.drawn_cost * near.part;
                     search.drawn_choice[index_of(x, y)] = effort.drawn_cost;
                 }
     {
