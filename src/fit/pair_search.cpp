@@ -200,23 +200,27 @@ bool scored(int left, int top, int wx, int wy) {
     return inside(x, y) && (wy < REACH || (wy < REACH + CELL && wx < REACH + CELL));
 }
 
-// Whether the 3x3 pixels round (x, y), within the picture, hold at most two colours.
-bool drawn_at(const RgbPicture& picture, int x, int y) {
-    std::array<std::uint32_t, 2> seen{};
-    std::size_t count = 0;
+// Whether the 3x3 pixels round (x, y), within the picture, hold at most two colours; colours
+// holds each pixel's colour as one number.
+bool drawn_at(const std::vector<std::uint32_t>& colours, int x, int y) {
+    const std::uint32_t first = colours[index_of(x, y)];
+    if (x > 0 && x + 1 < SCREEN_WIDTH) {  // Most pixels of a photo end here, at little cost.
+        const std::uint32_t left = colours[index_of(x - 1, y)];
+        const std::uint32_t right = colours[index_of(x + 1, y)];
+        if (left != first && right != first && left != right)
+            return false;
+    }
+    std::uint32_t second = first;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             if (!inside(x + dx, y + dy))
                 continue;
-            const std::size_t at = 3 * index_of(x + dx, y + dy);
-            const std::uint32_t colour = static_cast<std::uint32_t>(picture.rgb[at]) << 16 |
-                                         static_cast<std::uint32_t>(picture.rgb[at + 1]) << 8 |
-                                         picture.rgb[at + 2];
-            if (std::find(seen.begin(), seen.begin() + count, colour) != seen.begin() + count)
+            const std::uint32_t colour = colours[index_of(x + dx, y + dy)];
+            if (colour == first || colour == second)
                 continue;
-            if (count == seen.size())
+            if (second != first)
                 return false;
-            seen[count++] = colour;
+            second = colour;
         }
     return true;
 }
@@ -355,7 +359,7 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                                before[at][2] + ones * a[2] + inked * step[2]};
             error += length(times(search.derivative[places[place].picture], total));
         }
-        for (int y = 0; y < CELL; ++y)
+        for (int y = 0; y < CELL && search.cell_drawn[cell]; ++y)
             for (int x = 0; x < CELL; ++x)
                 error += drawn_choice_cost(
                     search, index_of(left + x, top + y),
@@ -406,20 +410,6 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
 
 }  // namespace
 
-namespace search {
-
-const std::array<float, 16>& spectrum_lightness() {
-    static const std::array<float, 16> lightness = [] {
-        std::array<float, 16> made{};
-        for (std::uint8_t index = 0; index < 16; ++index)
-            made[index] = lab_colour(spectrum_colour(index))[0];
-        return made;
-    }();
-    return lightness;
-}
-
-}  // namespace search
-
 void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
                   const std::vector<CellChoices>& choices, const SearchEffort& effort,
                   std::vector<std::uint8_t>& cell_pairs, std::vector<std::uint8_t>& ink) {
@@ -434,15 +424,33 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
     assert(blurred.size() == SCREEN_PIXELS);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
         search.derivative[i] = lab_derivative(blurred[i]);
-    if (effort.drawn_cost > 0)
+    for (std::uint8_t index = 0; index < 16; ++index)
+        search.spectrum_lightness[index] = lab_colour(spectrum_colour(index))[0];
+    if (effort.drawn_cost > 0) {
+        std::vector<std::uint32_t> colours(SCREEN_PIXELS);
+        for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
+            colours[i] = static_cast<std::uint32_t>(picture.rgb[3 * i]) << 16 |
+                         static_cast<std::uint32_t>(picture.rgb[3 * i + 1]) << 8 |
+                         picture.rgb[3 * i + 2];
+        // A drawn area is mostly one colour: its nearness is worked out again only where the
+        // colour changes.
+        std::uint32_t last = 0;
+        Nearness near = nearness(lab_colour(spectrum_colour(0)));
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x)
-                if (drawn_at(picture, x, y)) {
-                    const Nearness near = nearness(lab_colour(search.target[index_of(x, y)]));
-                    search.lightness[index_of(x, y)] = near.lightness;
-                    search.drawn[index_of(x, y)] = effort.drawn_cost * near.part;
-                    search.drawn_choice[index_of(x, y)] = effort.drawn_cost;
+                if (drawn_at(colours, x, y)) {
+                    const std::size_t at = index_of(x, y);
+                    if (colours[at] != last) {
+                        last = colours[at];
+                        near = nearness(lab_colour(search.target[at]));
+                    }
+                    search.lightness[at] = near.lightness;
+                    search.drawn[at] = effort.drawn_cost * near.part;
+                    search.drawn_choice[at] = effort.drawn_cost;
+                    search.cell_drawn[static_cast<std::size_t>((y / CELL) * COLUMNS + x / CELL)] =
+                        1;
                 }
+    }
     {
         Carried carried;  // Freed before the refinement takes its memory.
         for (int row = 0; row < ROWS; ++row)

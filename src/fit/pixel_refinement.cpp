@@ -156,8 +156,11 @@ void flip_while_better(Search& search, Field& field, const std::vector<std::uint
                 const std::size_t at = index_of(x, y);
                 const Pair& colours = PAIRS[pair];
                 const bool inked = search.ink[at] != 0;
-                const float cost = drawn_cost(search, at, inked ? colours.first : colours.second) -
-                                   drawn_cost(search, at, inked ? colours.second : colours.first);
+                const float cost =
+                    search.drawn[at] == 0
+                        ? 0
+                        : drawn_cost(search, at, inked ? colours.first : colours.second) -
+                              drawn_cost(search, at, inked ? colours.second : colours.first);
                 if (flip_gain(search, field, x, y) + cost >= -GAIN)
                     continue;
                 set_pixel(search, field, x, y, pair, search.ink[index_of(x, y)] ? 0 : 1);

@@ -69,20 +69,21 @@ struct Search {
     std::vector<float> drawn = std::vector<float>(screen::SCREEN_PIXELS);
     // The same cost where it weighs the choice of a cell's pair: in every drawn area.
     std::vector<float> drawn_choice = std::vector<float>(screen::SCREEN_PIXELS);
-    std::vector<std::uint8_t> crisp =  // Kept crisp.
+    std::vector<std::uint8_t> cell_drawn =  // Whether a cell has a pixel of a drawn area.
+        std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
+    std::array<float, 16> spectrum_lightness{};  // The L* of each Spectrum colour.
+    std::vector<std::uint8_t> crisp =            // Kept crisp.
         std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
 };
-
-/// The L* of each of the 16 Spectrum colours.
-const std::array<float, 16>& spectrum_lightness();
 
 /// What the pixel at index `at` costs beside the blurred error when shown in Spectrum colour
 /// `shown`.
 inline float drawn_cost(const Search& search, std::size_t at, std::uint8_t shown) {
-    return search.drawn[at] * std::abs(spectrum_lightness()[shown] - search.lightness[at]);
+    return search.drawn[at] * std::abs(search.spectrum_lightness[shown] - search.lightness[at]);
 }
 inline float drawn_choice_cost(const Search& search, std::size_t at, std::uint8_t shown) {
-    return search.drawn_choice[at] * std::abs(spectrum_lightness()[shown] - search.lightness[at]);
+    return search.drawn_choice[at] *
+           std::abs(search.spectrum_lightness[shown] - search.lightness[at]);
 }
 
 /// Refines the chosen screen pixel by pixel outside its exact and crisp cells: every pixel
