@@ -239,5 +239,24 @@ TEST(DitherToScreen, KeepsStrokesOnPaperCrispWithFloyd) {
     EXPECT_EQ(differing_bytes(shown(dither_to_screen(picture, Dither::floyd)), crisp), 0u);
 }
 
+TEST(DitherToScreen, ShowsPaperNearOneColourWithoutDotsWithFloyd) {
+    // Cream paper lies 13 in CIELAB from bright white: floyd would darken it with a scatter of
+    // black dots, which the eye reads as noise round any letters. Shown in its near colour it
+    // keeps only yellow dots, which tint it without changing its lightness.
+    const RgbPicture screen = shown(dither_to_screen(picture_of([](int, int) {
+                                                         return Rgb{238, 230, 210};
+                                                     }),
+                                                     Dither::floyd));
+    std::size_t white = 0;
+    std::size_t yellow = 0;
+    for (std::size_t i = 0; i < screen.rgb.size(); i += 3) {
+        const bool bright_red_green = screen.rgb[i] == 252 && screen.rgb[i + 1] == 252;
+        white += bright_red_green && screen.rgb[i + 2] == 252 ? 1 : 0;
+        yellow += bright_red_green && screen.rgb[i + 2] == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(white + yellow, SCREEN_PIXELS);
+    EXPECT_GT(white, 3 * yellow);
+}
+
 }  // namespace
 }  // namespace mirva::fit
