@@ -200,15 +200,30 @@ bool scored(int left, int top, int wx, int wy) {
     return inside(x, y) && (wy < REACH || (wy < REACH + CELL && wx < REACH + CELL));
 }
 
-// Whether the 3x3 pixels round (x, y), within the picture, hold at most two colours; colours
+// Two colours of a drawn area lie over this far apart (the sum of their 8-bit components'
+// differences): two nearer ones are a step of a smooth gradient (a photo's sky, a shaded disc),
+// which dithering shows.
+inline constexpr int DRAWN_STEP = 16;
+
+int colour_step(std::uint32_t a, std::uint32_t b) {
+    int step = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        step +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return step;
+}
+
+// What the 3x3 pixels round (x, y), within the picture, hold: one colour or two over
+// DRAWN_STEP apart (a drawn area), two nearer ones (a step of a gradient), or more; colours
 // holds each pixel's colour as one number.
-bool drawn_at(const std::vector<std::uint32_t>& colours, int x, int y) {
+enum class Area { other, gradient, drawn };
+Area area_at(const std::vector<std::uint32_t>& colours, int x, int y) {
     const std::uint32_t first = colours[index_of(x, y)];
     if (x > 0 && x + 1 < SCREEN_WIDTH) {  // Most pixels of a photo end here, at little cost.
         const std::uint32_t left = colours[index_of(x - 1, y)];
         const std::uint32_t right = colours[index_of(x + 1, y)];
         if (left != first && right != first && left != right)
-            return false;
+            return Area::other;
     }
     std::uint32_t second = first;
     for (int dy = -1; dy <= 1; ++dy)
@@ -219,10 +234,11 @@ bool drawn_at(const std::vector<std::uint32_t>& colours, int x, int y) {
             if (colour == first || colour == second)
                 continue;
             if (second != first)
-                return false;
+                return Area::other;
             second = colour;
         }
-    return true;
+    return second == first || colour_step(first, second) > DRAWN_STEP ? Area::drawn
+                                                                      : Area::gradient;
 }
 
 // How near a colour (CIELAB) lies to the nearest Spectrum colour: 1 within NEAR_FULL (CIE76),
@@ -236,6 +252,7 @@ inline constexpr float NEAR_NONE = 24;
 struct Nearness {
     float part = 0;       // 0..1.
     float lightness = 0;  // The L* a pixel's cost is measured from.
+    float own_lightness = 0;
 };
 Nearness nearness(const Colour& lab) {
     static const std::array<Colour, 16> labs = [] {
@@ -255,7 +272,7 @@ Nearness nearness(const Colour& lab) {
         }
     }
     const float part = std::clamp((NEAR_NONE - nearest) / (NEAR_NONE - NEAR_FULL), 0.0f, 1.0f);
-    return {part, part * labs[which][0] + (1 - part) * lab[0]};
+    return {part, part * labs[which][0] + (1 - part) * lab[0], lab[0]};
 }
 
 void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
@@ -438,14 +455,19 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
         Nearness near = nearness(lab_colour(spectrum_colour(0)));
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x)
-                if (drawn_at(colours, x, y)) {
+                if (const Area area = area_at(colours, x, y); area != Area::other) {
                     const std::size_t at = index_of(x, y);
                     if (colours[at] != last) {
                         last = colours[at];
                         near = nearness(lab_colour(search.target[at]));
                     }
-                    search.lightness[at] = near.lightness;
-                    search.drawn[at] = effort.drawn_cost * near.part;
+                    // A gradient is dithered as any other area; the cost weighs only its pairs.
+                    if (area == Area::drawn) {
+                        search.lightness[at] = near.lightness;
+                        search.drawn[at] = effort.drawn_cost * near.part;
+                    } else {
+                        search.lightness[at] = near.own_lightness;
+                    }
                     search.drawn_choice[at] = effort.drawn_cost;
                     search.cell_drawn[static_cast<std::size_t>((y / CELL) * COLUMNS + x / CELL)] =
                         1;
