@@ -56,10 +56,11 @@ struct SearchEffort {
     // A two-tone cell shown crisp: each pixel in its tone's colour, no error spread into it, out
     // of it or within it, and left alone by the refinement.
     bool crisp_two_tones = true;
-    // In a drawn area (at most two colours of the picture in the 3x3 pixels round a pixel: flat
-    // paper, a frame, a filled shape) each pixel costs this much per unit of L* between its
-    // shown colour and the picture's, besides the blurred error: a dot there must gain more than
-    // that to stay. None in the search floyd is measured against.
+    // In a drawn area (one colour of the picture in the 3x3 pixels round a pixel, or two far
+    // apart: paper, a frame, a filled shape, the ground of pixel art) each pixel costs this much
+    // per unit of L* between its shown colour and the one it should show, besides the blurred
+    // error: a dot there must gain more than that to stay. None in the search floyd is
+    // measured against.
     float drawn_cost = DRAWN_COST;
 };
 

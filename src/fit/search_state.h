@@ -12,6 +12,7 @@
 #include "fit/lab.h"
 #include "fit/pair_search.h"
 #include "screen/palette.h"
+#include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
 
 namespace mirva::fit::search {
@@ -75,6 +76,12 @@ struct Search {
     std::vector<std::uint8_t> crisp =            // Kept crisp.
         std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
 };
+
+/// Finds the picture's drawn areas: pixels whose 3x3 square holds one colour, or two far apart
+/// (paper, a frame, the ground of pixel art). Sets the search's Spectrum lightness table and,
+/// with a cost above none, each pixel's lightness and cost (drawn and drawn_choice) and the
+/// cells that hold a drawn pixel.
+void mark_drawn_areas(const screen::RgbPicture& picture, float cost, Search& search);
 
 /// What the pixel at index `at` costs beside the blurred error when shown in Spectrum colour
 /// `shown`.
