@@ -33,17 +33,15 @@ int colour_step(std::uint32_t a, std::uint32_t b) {
     return step;
 }
 
-// What the 3x3 pixels round (x, y), within the picture, hold: one colour or two over
-// DRAWN_STEP apart (a drawn area), two nearer ones (a step of a gradient), or more; colours
-// holds each pixel's colour as one number.
-enum class Area { other, gradient, drawn };
-Area area_at(const std::vector<std::uint32_t>& colours, int x, int y) {
+// Whether the 3x3 pixels round (x, y), within the picture, hold one colour, or two over
+// DRAWN_STEP apart; colours holds each pixel's colour as one number.
+bool drawn_at(const std::vector<std::uint32_t>& colours, int x, int y) {
     const std::uint32_t first = colours[index_of(x, y)];
     if (x > 0 && x + 1 < SCREEN_WIDTH) {  // Most pixels of a photo end here, at little cost.
         const std::uint32_t left = colours[index_of(x - 1, y)];
         const std::uint32_t right = colours[index_of(x + 1, y)];
         if (left != first && right != first && left != right)
-            return Area::other;
+            return false;
     }
     std::uint32_t second = first;
     for (int dy = -1; dy <= 1; ++dy)
@@ -54,11 +52,10 @@ Area area_at(const std::vector<std::uint32_t>& colours, int x, int y) {
             if (colour == first || colour == second)
                 continue;
             if (second != first)
-                return Area::other;
+                return false;
             second = colour;
         }
-    return second == first || colour_step(first, second) > DRAWN_STEP ? Area::drawn
-                                                                      : Area::gradient;
+    return second == first || colour_step(first, second) > DRAWN_STEP;
 }
 
 // How near a colour (CIELAB) lies to the nearest Spectrum colour: 1 within NEAR_FULL (CIE76),
@@ -72,7 +69,6 @@ inline constexpr float NEAR_NONE = 24;
 struct Nearness {
     float part = 0;       // 0..1.
     float lightness = 0;  // The L* a pixel's cost is measured from.
-    float own_lightness = 0;
 };
 Nearness nearness(const Colour& lab) {
     static const std::array<Colour, 16> labs = [] {
@@ -92,7 +88,7 @@ Nearness nearness(const Colour& lab) {
         }
     }
     const float part = std::clamp((NEAR_NONE - nearest) / (NEAR_NONE - NEAR_FULL), 0.0f, 1.0f);
-    return {part, part * labs[which][0] + (1 - part) * lab[0], lab[0]};
+    return {part, part * labs[which][0] + (1 - part) * lab[0]};
 }
 
 }  // namespace
@@ -113,19 +109,14 @@ void mark_drawn_areas(const RgbPicture& picture, float cost, Search& search) {
     Nearness near = nearness(lab_colour(spectrum_colour(0)));
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
-            if (const Area area = area_at(colours, x, y); area != Area::other) {
+            if (drawn_at(colours, x, y)) {
                 const std::size_t at = index_of(x, y);
                 if (colours[at] != last) {
                     last = colours[at];
                     near = nearness(lab_colour(search.target[at]));
                 }
-                // A gradient is dithered as any other area; the cost weighs only its pairs.
-                if (area == Area::drawn) {
-                    search.lightness[at] = near.lightness;
-                    search.drawn[at] = cost * near.part;
-                } else {
-                    search.lightness[at] = near.own_lightness;
-                }
+                search.lightness[at] = near.lightness;
+                search.drawn[at] = cost * near.part;
                 search.drawn_choice[at] = cost;
                 search.cell_drawn[static_cast<std::size_t>((y / CELL) * COLUMNS + x / CELL)] = 1;
             }
