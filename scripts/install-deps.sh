@@ -28,6 +28,7 @@ developer_packages=(
     gettext                                       # msgfmt, which compiles the message catalogues
     zsh fish                                      # the completions for them and their test
     bindfs time                                   # a FUSE mount without unnamed files, peak memory
+    ccache                                        # the builds of continuous integration share work
 )
 packages=("${user_packages[@]}")
 [[ ${1:-} == user ]] || packages+=("${developer_packages[@]}")
