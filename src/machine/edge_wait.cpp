@@ -135,20 +135,24 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
         return 0;
     std::uint64_t skipped =
         std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
-    skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
-    const RegisterBytes values = bytes_of(cpu.registers);
+    // The last turn before the edge is run: it recomputes what a turn derives from its counters
+    // other than by a fixed step (the address that IN A,(n) leaves in MEMPTR, from A).
+    skipped = skipped > 0 ? skipped - 1 : 0;
+    RegisterBytes moved = bytes_of(cpu.registers);
     for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
         const std::size_t byte = shape.counters[counter];
-        skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
+        skipped = std::min(skipped, turns_before_boundary(moved[byte], steps[byte]));
     }
     if (skipped == 0)
         return 0;
-    // Bytes wrap: only the turns skipped modulo 256 count.
+    // Bytes wrap: only the turns skipped modulo 256 count. Only the counters and R step.
     const auto turns = static_cast<std::uint8_t>(skipped);
-    RegisterBytes moved;
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
-        moved[byte] = static_cast<std::uint8_t>(values[byte] + turns * steps[byte]);
-    moved[R_BYTE] = static_cast<std::uint8_t>((values[R_BYTE] & 0x80) | (moved[R_BYTE] & 0x7F));
+    for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
+        const std::size_t byte = shape.counters[counter];
+        moved[byte] = static_cast<std::uint8_t>(moved[byte] + turns * steps[byte]);
+    }
+    const std::uint8_t r = moved[R_BYTE];
+    moved[R_BYTE] = static_cast<std::uint8_t>((r & 0x80) | ((r + turns * steps[R_BYTE]) & 0x7F));
     set_bytes(cpu.registers, moved);
     cpu.tstates += skipped * turn_tstates;
     return skipped;
@@ -159,7 +163,8 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
 std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
     auto run_to = [&](std::size_t index) {
         if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit) ||
-            cpu.registers.pc != shape.pcs[index] || !changes_only_registers(cpu, cpu.registers.pc))
+            cpu.registers.pc != shape.pcs[index] ||
+            instruction_code(cpu, cpu.registers.pc) != shape.codes[index])
             return false;
         cpu.step();
         return true;
@@ -260,8 +265,10 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     shape.start = start;
     shape.length = length;
     shape.point = point;
-    for (std::size_t index = 0; index < length; ++index)
+    for (std::size_t index = 0; index < length; ++index) {
         shape.pcs[index] = turns[0][index].pc;
+        shape.codes[index] = instruction_code(cpu, shape.pcs[index]);
+    }
     shape.steps = steps;
     shape.counter_count = 0;
     for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {

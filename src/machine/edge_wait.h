@@ -23,6 +23,7 @@ struct LoopShape {
     std::size_t length = 0;  // 0: nothing learnt.
     std::size_t point = 0;
     std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
+    std::array<std::uint32_t, MAX_LOOP_INSTRUCTIONS> codes{};  // Each one's instruction_code.
     RegisterBytes steps{};
     std::array<std::uint8_t, REGISTER_BYTES> counters{};  // The bytes that step, R aside.
     std::size_t counter_count = 0;
@@ -33,6 +34,20 @@ struct LoopShape {
 /// Whether the instruction at address changes nothing but registers: it writes no memory and no
 /// port, and leaves the interrupts and HALT alone.
 bool changes_only_registers(const Z80& cpu, std::uint16_t address);
+
+/// The bytes of the instruction at address that changes_only_registers looks at (the opcode,
+/// with its prefix and, after DD CB or FD CB, the last byte), as one number: an instruction
+/// whose code is unchanged still changes only registers.
+inline std::uint32_t instruction_code(const Z80& cpu, std::uint16_t address) {
+    const std::uint8_t op = cpu.read(address);
+    if (op != 0xDD && op != 0xFD && op != 0xCB && op != 0xED)
+        return op;
+    const std::uint8_t next = cpu.read(static_cast<std::uint16_t>(address + 1));
+    const std::uint32_t code = op | (next << 8);
+    if ((op == 0xDD || op == 0xFD) && next == 0xCB)
+        return code | (cpu.read(static_cast<std::uint16_t>(address + 3)) << 16);
+    return code;
+}
 
 /// Takes cpu stopped at an instruction that reads the ULA's port in a loop, the T-state of the
 /// next edge on EAR (or later) and a T-state not to pass; runs the loop three times to learn it,
