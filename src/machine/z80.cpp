@@ -7,14 +7,6 @@
 
 namespace mirva::machine {
 
-namespace {
-
-std::uint8_t count_r(std::uint8_t r, std::uint64_t cycles) {
-    return static_cast<std::uint8_t>((r & 0x80) | ((r + cycles) & 0x7F));
-}
-
-}  // namespace
-
 inline void Z80::execute_one() {
     after_ei_ = false;
     last_q_ = q_;
@@ -89,6 +81,45 @@ void Z80::skip_countdown() {
         set_low_byte(pair, left);
     tstates += turns * turn_tstates;
     g.r = count_r(g.r, turns * fetches);
+}
+
+// A loop that counts a register pair down to 0, DEC rr; LD A,r; OR r' (r and r' the pair's two
+// halves); JR NZ back to it (26 T-states a turn), has just jumped back with the pair above 0.
+// As in skip_countdown, the turns that would start before the run's limit and leave the pair at
+// 1 or more are made at once, with A and F as the last of them leaves them.
+void Z80::skip_pair_countdown() {
+    Z80Registers& g = registers;
+    if (run_limit_ <= tstates)
+        return;
+    const std::uint8_t opcode = peek(g.pc);
+    if ((opcode & 0xCF) != 0x0B || opcode == 0x3B)
+        return;                    // DEC BC, DE or HL.
+    const int code = opcode >> 4;  // 0 BC, 1 DE, 2 HL.
+    // LD A,high and OR low are 78+2c and B1+2c; LD A,low and OR high are 79+2c and B0+2c.
+    const auto load = peek(static_cast<std::uint16_t>(g.pc + 1));
+    const auto combine = peek(static_cast<std::uint16_t>(g.pc + 2));
+    const int high = 0x78 + 2 * code;
+    if (!((load == high && combine == 0xB1 + 2 * code) ||
+          (load == high + 1 && combine == 0xB0 + 2 * code)))
+        return;
+    for (int offset = 0; offset < 4; ++offset) {
+        if (breakpoints[static_cast<std::uint16_t>(g.pc + offset)])
+            return;
+    }
+    std::uint16_t& pair = code == 0 ? g.bc : code == 1 ? g.de : g.hl;
+    if (pair == 0)
+        return;
+    constexpr std::uint64_t TURN_TSTATES = 6 + 4 + 4 + 12;
+    constexpr std::uint64_t FETCHES = 4;
+    const std::uint64_t turns =
+        std::min<std::uint64_t>(pair - 1u, (run_limit_ - tstates - 1) / TURN_TSTATES);
+    if (turns == 0)
+        return;
+    pair = static_cast<std::uint16_t>(pair - turns);
+    const auto a = static_cast<std::uint8_t>(high_byte(pair) | low_byte(pair));
+    g.af = static_cast<std::uint16_t>((a << 8) | Z80_FLAGS.sz53p[a]);
+    tstates += turns * TURN_TSTATES;
+    g.r = count_r(g.r, turns * FETCHES);
 }
 
 void Z80::step() {

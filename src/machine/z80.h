@@ -124,6 +124,7 @@ private:
     void daa();
     void accept_interrupt(std::uint16_t target, std::uint8_t cycles);
     void skip_countdown();
+    void skip_pair_countdown();
 };
 
 }  // namespace mirva::machine

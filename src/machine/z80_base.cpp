@@ -151,6 +151,8 @@ bool condition(std::uint16_t af) {
             tstates += 5;                                            \
             if (INDEX == 0 && (cc) == 0 && offset == -3)             \
                 skip_countdown();                                    \
+            else if (INDEX == 0 && (cc) == 0 && offset == -5)        \
+                skip_pair_countdown();                               \
         }                                                            \
         break;                                                       \
     }
