@@ -7,42 +7,6 @@
 
 namespace mirva::machine {
 
-inline void Z80::execute_one() {
-    after_ei_ = false;
-    last_q_ = q_;
-    q_ = 0;
-    execute_base<0>(fetch_opcode());
-}
-
-Z80::Stop Z80::run(std::uint64_t limit) {
-    const std::int32_t resume_at = resume_at_;
-    resume_at_ = -1;
-    run_limit_ = limit;
-    bool first = true;
-    while (tstates < limit) {
-        if (registers.halted) {
-            // A halted core executes NOPs at the HALT: 4 T-states and one count of R each.
-            const std::uint64_t cycles = (limit - tstates + 3) / 4;
-            tstates += 4 * cycles;
-            registers.r = count_r(registers.r, cycles);
-            after_ei_ = false;
-            q_ = 0;
-            break;
-        }
-        const std::uint16_t pc = registers.pc;
-        if (breakpoints[pc] && !(first && pc == resume_at) &&
-            !(pc == quiet_breakpoint && tstates < quiet_until)) {
-            resume_at_ = pc;
-            run_limit_ = 0;
-            return Stop::Breakpoint;
-        }
-        first = false;
-        execute_one();
-    }
-    run_limit_ = 0;
-    return Stop::Limit;
-}
-
 // A loop that only counts a register down to 0, DEC r; JR NZ back to it (16 T-states a turn) or
 // DJNZ to itself (13), has just jumped back with the register above 0. The turns that would
 // start before the run's limit, and that leave the register at 1 or more, are made at once: the
@@ -120,17 +84,6 @@ void Z80::skip_pair_countdown() {
     g.af = static_cast<std::uint16_t>((a << 8) | Z80_FLAGS.sz53p[a]);
     tstates += turns * TURN_TSTATES;
     g.r = count_r(g.r, turns * FETCHES);
-}
-
-void Z80::step() {
-    if (registers.halted) {
-        tstates += 4;
-        registers.r = count_r(registers.r, 1);
-        after_ei_ = false;
-        q_ = 0;
-        return;
-    }
-    execute_one();
 }
 
 void Z80::accept_interrupt(std::uint16_t target, std::uint8_t cycles) {
