@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "machine/loop_reads.h"
+
 namespace mirva::machine {
 
 namespace {
@@ -160,7 +162,39 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
 
 // Runs cpu on to the point of a loop met again and through one whole turn, checking that the
 // turn takes the path, time and register steps learnt; then moves it on.
-std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+LoopShape::Words words_of(const RegisterBytes& bytes) {
+    LoopShape::Words words{};
+    std::memcpy(words.data(), bytes.data(), REGISTER_BYTES);
+    return words;
+}
+
+// Whether the registers read by the loop, masked, equal a state seen at the point with level,
+// and the loop's code is unchanged.
+bool seen_before(const Z80& cpu, const LoopShape& shape, const RegisterBytes& now, bool level) {
+    const LoopShape::Words words = words_of(now);
+    bool found = false;
+    for (std::size_t seen = 0; seen < shape.seen_count && !found; ++seen) {
+        found = shape.seen_level[seen] == level;
+        for (std::size_t word = 0; word < words.size(); ++word)
+            found = found && (words[word] & shape.reads[word]) == shape.seen[seen][word];
+    }
+    for (std::size_t index = 0; index < shape.length && found; ++index)
+        found = instruction_code(cpu, shape.pcs[index]) == shape.codes[index];
+    return found;
+}
+
+void remember_seen(LoopShape& shape, const RegisterBytes& state, bool level) {
+    const LoopShape::Words words = words_of(state);
+    LoopShape::Words& kept = shape.seen[shape.seen_next];
+    for (std::size_t word = 0; word < words.size(); ++word)
+        kept[word] = words[word] & shape.reads[word];
+    shape.seen_level[shape.seen_next] = level;
+    shape.seen_next = (shape.seen_next + 1) % LoopShape::SEEN_STATES;
+    shape.seen_count = std::min(shape.seen_count + 1, LoopShape::SEEN_STATES);
+}
+
+std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit,
+                         bool level) {
     auto run_to = [&](std::size_t index) {
         if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit) ||
             cpu.registers.pc != shape.pcs[index] ||
@@ -174,6 +208,9 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
             return 0;
     }
     const RegisterBytes before = bytes_of(cpu.registers);
+    // The turn from here is the one seen from the same registers.
+    if (shape.reads_known && seen_before(cpu, shape, before, level))
+        return move_on(cpu, shape, edge, limit);
     const std::uint64_t started = cpu.tstates;
     for (std::size_t index = shape.point; index < shape.length; ++index) {
         if (!run_to(index))
@@ -192,15 +229,17 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
     steps[R_BYTE] &= 0x7F;
     if (steps != shape.steps)
         return 0;
+    if (shape.reads_known)
+        remember_seen(shape, before, level);
     return move_on(cpu, shape, edge, limit);
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
-                                            LoopShape& shape) {
+                                            LoopShape& shape, bool level) {
     if (shape.length > 0 && shape.start == cpu.registers.pc)
-        return skip_known(cpu, shape, edge, limit);
+        return skip_known(cpu, shape, edge, limit, level);
     const std::uint16_t start = cpu.registers.pc;
     std::array<std::array<Traced, MAX_LOOP_INSTRUCTIONS>, TRACED_TURNS> turns;
     std::size_t length = 0;
@@ -276,6 +315,21 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
             shape.counters[shape.counter_count++] = static_cast<std::uint8_t>(byte);
     }
     shape.turn_tstates = turn_tstates;
+    // What the loop reads, but its counters: the path of a turn depends on it (and on the
+    // counters only at their ends, where no turn is moved on).
+    RegisterBytes reads{};
+    shape.reads_known = true;
+    shape.seen_count = shape.seen_next = 0;
+    for (std::size_t index = 0; index < length && shape.reads_known; ++index) {
+        const std::optional<RegisterBytes> read = register_reads(cpu, shape.pcs[index]);
+        shape.reads_known = read.has_value();
+        for (std::size_t byte = 0; byte < REGISTER_BYTES && read; ++byte)
+            reads[byte] |= (*read)[byte];
+    }
+    for (std::size_t counter = 0; counter < shape.counter_count; ++counter)
+        reads[shape.counters[counter]] = 0;
+    reads[R_BYTE] = 0;
+    shape.reads = words_of(reads);
     const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
     // The port is read within the first instruction of the turn; its last T-states are a
     // conservative bound of when.
