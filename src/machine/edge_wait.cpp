@@ -139,7 +139,8 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
         std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
     // The last turn before the edge is run: it recomputes what a turn derives from its counters
     // other than by a fixed step (the address that IN A,(n) leaves in MEMPTR, from A).
-    skipped = skipped > 0 ? skipped - 1 : 0;
+    if (!shape.exact)
+        skipped = skipped > 0 ? skipped - 1 : 0;
     RegisterBytes moved = bytes_of(cpu.registers);
     for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
         const std::size_t byte = shape.counters[counter];
@@ -267,13 +268,20 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
         return 0;
     // The point of the turn from which to count: one where every register steps alike in both
-    // turns traced, F not at all. The last such point is taken: F there comes from the turn's
+    // turns traced, F not at all. The last such point is taken where nothing there comes from
+    // the counters but their steps (loop_reads); else the last: F there comes from the turn's
     // own work more often than from a counter (whose X, Y and H flags turn every 8 counts).
     const std::size_t none = length;
     std::size_t point = none;
     RegisterBytes steps{};
-    for (std::size_t index = length; index-- > 0 && point == none;) {
+    std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
+    for (std::size_t index = 0; index < length; ++index)
+        pcs[index] = turns[0][index].pc;
+    LoopReads reads;
+    for (std::size_t index = length; index-- > 0 && !reads.exact;) {
         bool alike = true;
+        RegisterBytes steps_here{};
+        RegisterBytes counters{};
         for (std::size_t byte = 0; byte < REGISTER_BYTES && alike; ++byte) {
             auto first = static_cast<std::uint8_t>(turns[1][index].registers[byte] -
                                                    turns[0][index].registers[byte]);
@@ -284,14 +292,18 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
                 second &= 0x7F;
             }
             alike = first == second && (byte != F_BYTE || first == 0);
-            steps[byte] = first;
+            steps_here[byte] = first;
+            counters[byte] = first != 0 && byte != R_BYTE ? 0xFF : 0;
         }
-        if (alike)
+        if (!alike)
+            continue;
+        const LoopReads here = loop_reads(cpu, std::span(pcs.data(), length), index, counters);
+        if (point == none || here.exact) {
             point = index;
+            steps = steps_here;
+            reads = here;
+        }
     }
-    // A counter that carried into its neighbour in one of the turns traced: not yet.
-    if (point == none)
-        return 0;
     // Run on to that point of the fourth turn; then each turn skipped reads the port once, the
     // first read coming reads_after T-states after the point.
     for (std::size_t index = 0; index < point; ++index) {
@@ -305,7 +317,7 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     shape.length = length;
     shape.point = point;
     for (std::size_t index = 0; index < length; ++index) {
-        shape.pcs[index] = turns[0][index].pc;
+        shape.pcs[index] = pcs[index];
         shape.codes[index] = instruction_code(cpu, shape.pcs[index]);
     }
     shape.steps = steps;
@@ -317,19 +329,10 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     shape.turn_tstates = turn_tstates;
     // What the loop reads, but its counters: the path of a turn depends on it (and on the
     // counters only at their ends, where no turn is moved on).
-    RegisterBytes reads{};
-    shape.reads_known = true;
+    shape.reads_known = reads.known;
+    shape.exact = reads.exact;
+    shape.reads = words_of(reads.reads);
     shape.seen_count = shape.seen_next = 0;
-    for (std::size_t index = 0; index < length && shape.reads_known; ++index) {
-        const std::optional<RegisterBytes> read = register_reads(cpu, shape.pcs[index]);
-        shape.reads_known = read.has_value();
-        for (std::size_t byte = 0; byte < REGISTER_BYTES && read; ++byte)
-            reads[byte] |= (*read)[byte];
-    }
-    for (std::size_t counter = 0; counter < shape.counter_count; ++counter)
-        reads[shape.counters[counter]] = 0;
-    reads[R_BYTE] = 0;
-    shape.reads = words_of(reads);
     const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
     // The port is read within the first instruction of the turn; its last T-states are a
     // conservative bound of when.

@@ -33,6 +33,11 @@ struct LoopShape {
     // register_reads knows every one of them; and the states at the point, those bytes kept and
     // with the level on EAR then, from which a turn has been seen to take the path learnt.
     bool reads_known = false;
+    // Every register the point of a turn holds, its counters aside, is the same whatever the
+    // counters hold (nothing that a turn computes from them but their own steps stays to the
+    // point): a turn moved on leaves each as running it would, and the last turn before the edge
+    // need not run to compute them.
+    bool exact = false;
     using Words = std::array<std::uint64_t, (REGISTER_BYTES + 7) / 8>;  // The bytes, by eight.
     Words reads{};
     static constexpr std::size_t SEEN_STATES = 4;

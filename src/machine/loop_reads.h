@@ -1,20 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "machine/edge_wait.h"
 
 namespace mirva::machine {
 
-/// The bytes of the registers (as RegisterBytes orders them, 0xFF for each) that the instruction
-/// at address may read, or nothing when it is not one of the register-only instructions whose
-/// reads are known here: NOP, INC and DEC of a register, LD of a register from a register or
-/// a number, the arithmetic and logic on A with a register or a number, the rotations of A,
-/// JR, DJNZ, JP and RET (a RET is taken as reading SP whether or not it returns), IN A,(n),
-/// IN r,(C) and BIT n,r. An instruction that reads memory besides its own code, or I, R, an index
-/// register or the alternate registers, is not known.
-std::optional<RegisterBytes> register_reads(const Z80& cpu, std::uint16_t address);
+/// The bytes of the registers (as RegisterBytes orders them, 0xFF for each) that an instruction
+/// may read and may write, and the byte that it only counts up or down by one (INC r, DEC r,
+/// DJNZ), if any. Jumps and returns are taken as writing nothing (MEMPTR is then kept by what
+/// wrote it before) and a RET as reading SP whether or not it returns.
+struct RegisterEffects {
+    RegisterBytes reads{};
+    RegisterBytes writes{};
+    std::optional<std::size_t> counts;
+};
+
+/// The effects of the instruction at address when it is one of the register-only instructions
+/// known here: NOP, INC and DEC of a register, LD of a register from a register or a number,
+/// the arithmetic and logic on A with a register or a number, the rotations of A, JR, DJNZ, JP
+/// and RET, IN A,(n), IN r,(C) and BIT n,r; nothing for any other (one that reads memory besides
+/// its own code, or I, R, an index register or the alternate registers).
+std::optional<RegisterEffects> register_effects(const Z80& cpu, std::uint16_t address);
+
+/// What the instructions of a loop (at pcs, in the order run) read, and whether a turn leaves
+/// anything at its point (the index in pcs from which turns count) that comes from the bytes
+/// marked in counters (0xFF each) other than their own steps (INC, DEC, DJNZ).
+struct LoopReads {
+    bool known = false;     // Every instruction's effects are known; otherwise nothing below is.
+    RegisterBytes reads{};  // The bytes read, the counters and R aside.
+    bool exact = false;     // Nothing at the point comes from the counters.
+};
+LoopReads loop_reads(const Z80& cpu, std::span<const std::uint16_t> pcs, std::size_t point,
+                     const RegisterBytes& counters);
 
 }  // namespace mirva::machine
