@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a collection to convert: COUNT files (20000 by default) spread evenly over every kind
 # mirva reads, in folders of 100, a tenth of them with the extension in capitals. Their
-# content comes from a pool of 40 screens, the test card and 39 random ones: SCR, TAP, GIF and
-# PCX written by mirva, TZX by tapeconv, Z80 and SZX by snapconv (from an SNA), SP, SNA, SIT,
-# SLT and PZX laid out here, ZIP and gzip by Python's zipfile and gzip, PNG and JPEG by Pillow.
+# content comes from a pool of 40 screens (SCREENS in the environment sets another number),
+# the test card and the others random: SCR, TAP, GIF and PCX written by mirva, TZX by
+# tapeconv, Z80 and SZX by snapconv (from an SNA), SP, SNA, SIT, SLT and PZX laid out here,
+# ZIP and gzip by Python's zipfile and gzip, PNG and JPEG by Pillow.
 # Usage: bench/make-collection.sh MIRVA TEST_CARD.scr DESTINATION [COUNT]
 set -euo pipefail
 if (($# < 3)); then
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,9p' "$0" >&2
     exit 2
 fi
 mirva=$(realpath "$1")
@@ -40,7 +41,7 @@ done
 mkdir -p "$destination"
 pool=$(mktemp -d)
 trap 'rm -rf -- "$pool"' EXIT
-screens=40
+screens=${SCREENS:-40}
 
 "$python" - "$card" "$pool" "$screens" <<'PY'
 import random, struct, sys

@@ -122,10 +122,12 @@ convert_single() {
 # the order of the sources; a source whose destination is missing and whose line is not there
 # (mirva ended early) is converted again on its own. Arguments: the destinations' folder, then
 # the sources.
+# Converts the sources in one mirva: with --into, those of one destination folder, given as
+# its first argument; without, sources of any folders, each converted beside itself.
 convert_group() {
     local folder=$1 source destination line message at=0
     shift
-    local -a into=() lines=()
+    local -a into=() lines=() converted=()
     [[ -n $CONVERT_INTO ]] && into=("--into=$folder")
     "$CONVERT_MIRVA" "--to=$CONVERT_TO" "${into[@]}" "${options[@]}" "$@" \
         2>"$errors" </dev/null >/dev/null
@@ -135,9 +137,11 @@ convert_group() {
             destination="$folder/${source##*/}.$CONVERT_TO"
         else
             destination="$source.$CONVERT_TO"
+            folder=${destination%/*}
+            folder=${folder:-/}
         fi
         if [[ -e $destination || -L $destination ]]; then
-            printf '%s\0\0%s\0' converted "$source" >>"$records"
+            converted+=(converted '' "$source")
             continue
         fi
         line=${lines[at]-}
@@ -149,6 +153,8 @@ convert_group() {
             convert_single "$source" "$destination" "$folder"
         fi
     done
+    ((${#converted[@]})) && printf '%s\0%s\0%s\0' "${converted[@]}" >>"$records"
+    return 0
 }
 
 # Turns sources into destinations; runs inside the parallel workers. Arguments: the mirva
@@ -166,7 +172,7 @@ convert_batch() {
     shift
     local LC_ALL=C  # Lengths below count bytes, as mirva does.
     local errors="$CONVERT_RESULTS/$BASHPID.err" records="$CONVERT_RESULTS/$BASHPID.rec"
-    local source destination folder group_folder=''
+    local source destination folder group_folder='' made_folder=''
     local -a group=()
     for source; do
         if [[ -n $CONVERT_INTO ]]; then
@@ -177,9 +183,13 @@ convert_batch() {
         fi
         folder=${destination%/*}
         folder=${folder:-/}
-        if [[ ! -d $folder ]] && ! mkdir -p -- "$folder" 2>/dev/null; then
-            printf '%s\0%s\0%s\0' failed "cannot create the folder NAME" "$source" >>"$records"
-            continue
+        if [[ $folder != "$made_folder" ]]; then
+            if [[ ! -d $folder ]] && ! mkdir -p -- "$folder" 2>/dev/null; then
+                printf '%s\0%s\0%s\0' failed "cannot create the folder NAME" "$source" \
+                    >>"$records"
+                continue
+            fi
+            made_folder=$folder
         fi
         if [[ -e $destination || -L $destination ]]; then
             printf '%s\0%s\0%s\0' skipped "Ya existe el fichero NAME" "$source" >>"$records"
@@ -191,7 +201,8 @@ convert_batch() {
             convert_single "$source" "$destination" "$folder"
             continue
         fi
-        if ((${#group[@]})) && [[ $folder != "$group_folder" ]]; then
+        # One mirva writes into one --into folder; beside the sources, into any.
+        if ((${#group[@]})) && [[ -n $CONVERT_INTO && $folder != "$group_folder" ]]; then
             convert_group "$group_folder" "${group[@]}"
             group=()
         fi
@@ -300,11 +311,11 @@ main() {
         walk_status=$?
     local count
     count=$(tr -cd '\0' <"$work/list" | wc -c)
-    # Each worker is one bash that converts a batch, with one mirva a folder; a few batches
-    # per job keep every processor busy to the end.
+    # Each worker is one bash that converts a batch in one mirva (with --into, one mirva a
+    # destination folder); a few batches per job keep every processor busy to the end.
     local batch=$(((count + jobs * 4 - 1) / (jobs * 4)))
     ((batch < 1)) && batch=1
-    ((batch > 200)) && batch=200
+    ((batch > 1000)) && batch=1000
 
     export CONVERT_RESULTS="$work/results" CONVERT_ROOT=$root CONVERT_INTO=$into
     export CONVERT_TO=$to CONVERT_MIRVA=$mirva CONVERT_MAX_ARGUMENT=254

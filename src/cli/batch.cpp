@@ -18,7 +18,7 @@ std::string batch_destination(const Request& request, const std::string& source)
     return folder + source.substr(source.rfind('/') + 1) + request.batch_extension;
 }
 
-int run_batch(const Request& request, const DisplayOpener& open_display) {
+int run_batch(const Request& request, const BatchJob& run_job) {
     bool failed = false;
     for (const std::string& source : request.sources) {
         const std::string destination = batch_destination(request, source);
@@ -30,7 +30,7 @@ int run_batch(const Request& request, const DisplayOpener& open_display) {
         // Each source's failure is its own: reported with its name, and the others go on.
         // Running out of memory still ends the run.
         try {
-            (void)run(arguments, open_display);
+            run_job(arguments);
         } catch (const base::Failure& failure) {
             failed = true;
             (void)std::fprintf(stderr, "%s: %s\n", base::format_message("%s", source).c_str(),

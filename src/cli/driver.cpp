@@ -14,6 +14,7 @@
 #include "cli/help.h"
 #include "cli/info.h"
 #include "cli/process.h"
+#include "cli/written_cache.h"
 #include "display/load_view.h"
 #include "display/viewers.h"
 #include "fit/area_scaler.h"
@@ -229,8 +230,9 @@ void show(Loaded loaded, const Request& request, const DisplayOpener& open_displ
     }
 }
 
-// Writes the destination, created only now, when the source has been read in full.
-void write_destination(const Request& request, const LoadedScreen& loaded) {
+// Writes the destination, created only now, when the source has been read in full; in a run
+// over many sources, a file written before of the same screen is written again as it was.
+void write_destination(const Request& request, const LoadedScreen& loaded, WrittenCache* written) {
     const screen::Options& options = request.options;
     if (options.thumbnail != 0) {
         auto bytes = pictures::write_png_thumbnail(loaded.screen, loaded.border_colour, options);
@@ -240,8 +242,19 @@ void write_destination(const Request& request, const LoadedScreen& loaded) {
             write_new_file(request.destination, bytes);
         return;
     }
+    if (written != nullptr) {
+        if (const auto* bytes =
+                written->find(request.destination_kind, loaded.screen, loaded.border_colour)) {
+            write_new_file(request.destination, *bytes);
+            return;
+        }
+    }
     const KindRow& row = kind_row(request.destination_kind);
-    write_new_file(request.destination, row.write(loaded.screen, loaded.border_colour, options));
+    auto bytes = row.write(loaded.screen, loaded.border_colour, options);
+    write_new_file(request.destination, bytes);
+    if (written != nullptr)
+        written->keep(request.destination_kind, loaded.screen, loaded.border_colour,
+                      std::move(bytes));
 }
 
 void print(const std::string& text) {
@@ -261,9 +274,9 @@ void print_info(const Request& request, FileKind given_kind, const screen::Sourc
     print(format_info(report, info, request.info));
 }
 
-}  // namespace
-
-int run(std::span<const std::string> arguments, const DisplayOpener& open_display) {
+// One job; written holds the files of a run over many sources, if this is one of its jobs.
+int run_job(std::span<const std::string> arguments, const DisplayOpener& open_display,
+            WrittenCache* written) {
     drop_privileges();
     Request request = parse_arguments(arguments);
     if (request.action == Action::help) {
@@ -274,8 +287,12 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
         print(version_text());
         return 0;
     }
-    if (request.batch_kind != KIND_NONE)
-        return run_batch(request, open_display);
+    if (request.batch_kind != KIND_NONE) {
+        WrittenCache batch_written;
+        return run_batch(request, [&](std::span<const std::string> job) {
+            (void)run_job(job, open_display, &batch_written);
+        });
+    }
     // Load the source, then tell what was read, show it or convert it.
     const FileKind given_kind = request.source_kind;
     screen::SourceInfo info;
@@ -287,10 +304,16 @@ int run(std::span<const std::string> arguments, const DisplayOpener& open_displa
     if (request.destination.empty()) {
         show(std::move(loaded), request, open_display);
     } else {
-        write_destination(request, convert(std::move(loaded), request.options));
+        write_destination(request, convert(std::move(loaded), request.options), written);
     }
     drain_terminal_input();
     return 0;
+}
+
+}  // namespace
+
+int run(std::span<const std::string> arguments, const DisplayOpener& open_display) {
+    return run_job(arguments, open_display, nullptr);
 }
 
 }  // namespace mirva::cli

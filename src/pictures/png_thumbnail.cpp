@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/png_thumbnail.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "base/failure.h"
 #include "fit/area_scaler.h"
 #include "pictures/file_palette.h"
 #include "pictures/png_chunks.h"
 #include "pictures/png_writer.h"
+#include "pictures/png_zlib.h"
 #include "screen/written_rows.h"
 
 namespace mirva::pictures {
@@ -48,17 +46,8 @@ std::vector<std::uint8_t> encode_rgb_png(const screen::RgbPicture& picture) {
         for (std::size_t x = 0; x < line; ++x)
             raw.push_back(static_cast<std::uint8_t>(row[x] - (x >= 3 ? row[x - 3] : 0)));
     }
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        libdeflate_alloc_compressor(PNG_SCALED_COMPRESSION_LEVEL), libdeflate_free_compressor);
-    if (compressor == nullptr)
-        base::error(base::MSG_NO_MEMORY);
     chunk = start_chunk(file, "IDAT");
-    const std::size_t start = file.size();
-    file.resize(start + libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
-    const std::size_t written = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(),
-                                                         file.data() + start, file.size() - start);
-    base::require(written != 0);  // The bound promises room for any input.
-    file.resize(start + written);
+    append_zlib(file, raw, PNG_SCALED_COMPRESSION_LEVEL);
     finish_chunk(file, chunk);
     finish_chunk(file, start_chunk(file, "IEND"));
     return file;

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/png_writer.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <memory>
 #include <span>
 #include <string_view>
 
@@ -14,6 +11,7 @@
 #include "pictures/file_palette.h"
 #include "pictures/png_chunks.h"
 #include "pictures/png_deflate.h"
+#include "pictures/png_zlib.h"
 #include "screen/colour_model.h"
 #include "screen/written_rows.h"
 
@@ -100,16 +98,6 @@ int bit_depth_for(std::uint8_t highest) {
     return highest < 2 ? 1 : highest < 4 ? 2 : 4;
 }
 
-// Frees a compressor of libdeflate.
-struct FreeCompressor {
-    void operator()(libdeflate_compressor* compressor) const {
-        libdeflate_free_compressor(compressor);
-    }
-};
-
-// A compressor made for the first picture of a file and kept for its second frame.
-using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
-
 // Appends the zlib stream of the rows that rows(y) gives, each packed depth bits a pixel (the
 // leftmost pixel in the highest bits) behind its filter byte, to the file as the data of the
 // chunk being written. A row the same as the one above (all but the first of each scaled row,
@@ -119,7 +107,7 @@ using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
 // it, libdeflate compresses the whole stream.
 template <typename Rows>
 void append_image_data(std::vector<std::uint8_t>& file, const Rows& rows, screen::PictureSize size,
-                       int scale, int depth, Compressor& compressor) {
+                       int scale, int depth) {
     const auto per_byte = static_cast<std::size_t>(8 / depth);
     // Every width (256 or 320 times the scale) is a multiple of 8.
     const std::size_t line = 1 + static_cast<std::size_t>(size.width) / per_byte;
@@ -167,25 +155,14 @@ void append_image_data(std::vector<std::uint8_t>& file, const Rows& rows, screen
     // A plain screen compresses best for its time at a middle level; scaled rows and a border,
     // whose matches lie rows back, need the search of the highest levels.
     const bool plain = scale == 1 && size == screen::PictureSize{};
-    if (compressor == nullptr)
-        compressor.reset(libdeflate_alloc_compressor(plain ? PNG_COMPRESSION_LEVEL
-                                                           : PNG_SCALED_COMPRESSION_LEVEL));
-    if (compressor == nullptr)
-        base::error(base::MSG_NO_MEMORY);
-    const std::size_t start = file.size();
-    file.resize(start + libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
-    const std::size_t written = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(),
-                                                         file.data() + start, file.size() - start);
-    // The bound promises room for any input; anything else is our bug.
-    base::require(written != 0);
-    file.resize(start + written);
+    append_zlib(file, raw, plain ? PNG_COMPRESSION_LEVEL : PNG_SCALED_COMPRESSION_LEVEL);
 }
 
 template <typename Rows>
 void append_idat(std::vector<std::uint8_t>& file, const Rows& rows, screen::PictureSize size,
-                 int scale, int depth, Compressor& compressor) {
+                 int scale, int depth) {
     const std::size_t chunk = start_chunk(file, "IDAT");
-    append_image_data(file, rows, size, scale, depth, compressor);
+    append_image_data(file, rows, size, scale, depth);
     finish_chunk(file, chunk);
 }
 
@@ -215,10 +192,9 @@ std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
     file.insert(file.end(), used_colours.begin(), used_colours.end());
     finish_chunk(file, chunk);
 
-    Compressor compressor;
     if (!animated) {
         append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size, scale,
-                    depth, compressor);
+                    depth);
     } else {
         // Two frames shown for ever; the default image, phase 0, is the first of them.
         chunk = start_chunk(file, "acTL");
@@ -227,12 +203,12 @@ std::vector<std::uint8_t> write_png_screen(const screen::ScreenImage& screen,
         finish_chunk(file, chunk);
         append_frame_control(file, 0, size);
         append_idat(file, screen::WrittenRows(screen, border_colour, options, false), size, scale,
-                    depth, compressor);
+                    depth);
         append_frame_control(file, 1, size);
         chunk = start_chunk(file, "fdAT");
         append_u32(file, 2);  // The sequence number, then the data as in IDAT.
         append_image_data(file, screen::WrittenRows(screen, border_colour, options, true), size,
-                          scale, depth, compressor);
+                          scale, depth);
         finish_chunk(file, chunk);
     }
 
