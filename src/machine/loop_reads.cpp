@@ -35,6 +35,16 @@ constexpr std::size_t register_byte(int code) {
     }
 }
 
+constexpr std::uint32_t slot(std::size_t byte) {
+    return std::uint32_t{1} << byte;
+}
+constexpr std::uint32_t CARRY = std::uint32_t{1} << CARRY_SLOT;
+constexpr std::uint32_t FLAGS = slot(F);  // The flags but the carry.
+constexpr std::uint32_t MEMPTR = slot(WZ) | slot(WZ + 1);
+constexpr std::uint32_t register_slot(int code) {
+    return slot(register_byte(code));
+}
+
 class Effects {
 public:
     Effects& read(std::size_t byte) {
@@ -47,6 +57,10 @@ public:
     }
     Effects& read_register(int code) { return read(register_byte(code)); }
     Effects& write_register(int code) { return write(register_byte(code)); }
+    Effects& flow(std::uint32_t outputs, std::uint32_t inputs) {
+        effects_.flows[effects_.flow_count++] = {outputs, inputs};
+        return *this;
+    }
     Effects& counts(std::size_t byte) {
         effects_.counts = byte;
         return *this;
@@ -59,22 +73,33 @@ private:
 
 // ADD, ADC, SUB, SBC, AND, XOR, OR or CP (operation) on A: ADC and SBC read the carry, CP keeps
 // A.
-std::optional<RegisterEffects> arithmetic(Effects& effects, int operation) {
+std::optional<RegisterEffects> arithmetic(Effects& effects, std::uint32_t operand, int operation) {
     effects.read(A).write(F);
-    if (operation == 1 || operation == 3)
+    std::uint32_t inputs = slot(A) | operand;
+    if (operation == 1 || operation == 3) {
         effects.read(F);
-    return operation == 7 ? effects.done() : effects.write(A).done();
+        inputs |= CARRY;
+    }
+    if (operation == 7)
+        return effects.flow(FLAGS | CARRY, inputs).done();
+    return effects.write(A).flow(slot(A) | FLAGS | CARRY, inputs).done();
 }
 
 std::optional<RegisterEffects> prefixed_effects(std::uint8_t prefix, std::uint8_t op) {
     Effects effects;
     const int code = op & 7;
     const int target = (op >> 3) & 7;
-    if (prefix == 0xCB && (op & 0xC0) == 0x40 && code != 6)
-        return effects.read_register(code).read(F).write(F).done();  // BIT n,r keeps the carry.
+    if (prefix == 0xCB && (op & 0xC0) == 0x40 && code != 6) {  // BIT n,r keeps the carry.
+        effects.read_register(code).read(F).write(F);
+        return effects.flow(FLAGS, register_slot(code)).done();
+    }
     if (prefix == 0xED && (op & 0xC7) == 0x40) {  // IN r,(C) keeps the carry; IN F,(C) no r.
         effects.read_register(0).read_register(1).read(F).write(F).write(WZ).write(WZ + 1);
-        return target == 6 ? effects.done() : effects.write_register(target).done();
+        const std::uint32_t port = register_slot(0) | register_slot(1);
+        if (target == 6)
+            return effects.flow(FLAGS | MEMPTR, port).done();
+        effects.write_register(target);
+        return effects.flow(register_slot(target) | FLAGS | MEMPTR, port).done();
     }
     return std::nullopt;
 }
@@ -91,31 +116,39 @@ std::optional<RegisterEffects> register_effects(const Z80& cpu, std::uint16_t ad
     if (op < 0x40) {
         if (op == 0x00 || op == 0x18)
             return effects.done();  // NOP, JR.
-        if (op == 0x10)             // DJNZ.
-            return effects.read_register(0).write_register(0).counts(register_byte(0)).done();
+        if (op == 0x10) {           // DJNZ.
+            effects.read_register(0).write_register(0).flow(register_slot(0), register_slot(0));
+            return effects.counts(register_byte(0)).done();
+        }
         if ((op & 0xE7) == 0x20)
             return effects.read(F).done();  // JR cc.
-        if ((op & 0xE7) == 0x07)
-            return effects.read(A).read(F).write(A).write(F).done();  // RLCA, RRCA, RLA, RRA.
+        if ((op & 0xE7) == 0x07) {          // RLCA, RRCA, RLA, RRA: S, Z and P/V kept.
+            effects.read(A).read(F).write(A).write(F).flow(FLAGS, FLAGS | slot(A));
+            if (op <= 0x0F)
+                return effects.flow(slot(A) | CARRY, slot(A)).done();
+            return effects.flow(slot(A), slot(A) | CARRY).flow(CARRY, slot(A)).done();
+        }
         if (target == 6)
             return std::nullopt;
         if (source == 4 || source == 5) {  // INC r, DEC r keep the carry.
             effects.read_register(target).read(F).write_register(target).write(F);
+            effects.flow(register_slot(target) | FLAGS, register_slot(target));
             return effects.counts(register_byte(target)).done();
         }
-        if (source == 6)
-            return effects.write_register(target).done();  // LD r,n.
+        if (source == 6)  // LD r,n.
+            return effects.write_register(target).flow(register_slot(target), 0).done();
         return std::nullopt;
     }
     if (op < 0x80) {  // LD r,r' (0x76 is HALT).
         if (source == 6 || target == 6)
             return std::nullopt;
-        return effects.read_register(source).write_register(target).done();
+        effects.read_register(source).write_register(target);
+        return effects.flow(register_slot(target), register_slot(source)).done();
     }
     if (op < 0xC0) {  // The arithmetic and logic with a register.
         if (source == 6)
             return std::nullopt;
-        return arithmetic(effects.read_register(source), target);
+        return arithmetic(effects.read_register(source), register_slot(source), target);
     }
     switch (source) {
         case 0:  // RET cc.
@@ -123,22 +156,27 @@ std::optional<RegisterEffects> register_effects(const Z80& cpu, std::uint16_t ad
         case 2:  // JP cc,nn.
             return effects.read(F).done();
         case 6:  // The arithmetic and logic with a number.
-            return arithmetic(effects, target);
+            return arithmetic(effects, 0, target);
         default:
             break;
     }
     if (op == 0xC3)
         return effects.done();  // JP nn.
-    if (op == 0xDB)             // IN A,(n): A is the port's high byte; MEMPTR the port plus one.
-        return effects.read(A).write(A).write(WZ).write(WZ + 1).done();
+    if (op == 0xDB) {           // IN A,(n): A is the port's high byte; MEMPTR the port plus one.
+        effects.read(A).write(A).write(WZ).write(WZ + 1);
+        return effects.flow(slot(A) | MEMPTR, slot(A)).done();
+    }
     return std::nullopt;
 }
 
 LoopReads loop_reads(const Z80& cpu, std::span<const std::uint16_t> pcs, std::size_t point,
                      const RegisterBytes& counters) {
     LoopReads loop;
-    // From the point round to it, the bytes whose values come from the counters.
-    RegisterBytes derived{};
+    std::uint32_t counter_slots = 0;
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
+        counter_slots |= counters[byte] ? slot(byte) : 0;
+    // From the point round to it, the slots whose values come from the counters.
+    std::uint32_t derived = 0;
     bool exact = true;
     for (std::size_t turn = 0; turn < pcs.size(); ++turn) {
         const std::optional<RegisterEffects> known =
@@ -146,27 +184,28 @@ LoopReads loop_reads(const Z80& cpu, std::span<const std::uint16_t> pcs, std::si
         if (!known)
             return loop;
         const RegisterEffects& effect = *known;
-        bool from_counters = false;
-        for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
+        for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
             loop.reads[byte] |= effect.reads[byte];
-            from_counters =
-                from_counters || (effect.reads[byte] & (derived[byte] | counters[byte]));
+        // A counter's own step leaves it a counter; a counter written otherwise is not one.
+        std::uint32_t own_step = 0;
+        if (effect.counts && counters[*effect.counts])
+            own_step = slot(*effect.counts);
+        std::uint32_t from_counters = 0;
+        std::uint32_t written = 0;
+        for (std::size_t flow = 0; flow < effect.flow_count; ++flow) {
+            const auto [outputs, inputs] = effect.flows[flow];
+            written |= outputs & ~own_step;
+            if (inputs & (derived | counter_slots))
+                from_counters |= outputs & ~own_step;
         }
-        const bool steps_a_counter = effect.counts && counters[*effect.counts];
-        for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-            if (!effect.writes[byte] || (steps_a_counter && byte == *effect.counts))
-                continue;
-            exact = exact && !counters[byte];  // A counter written but by its own step.
-            derived[byte] = from_counters ? 0xFF : 0;
-        }
+        exact = exact && !(written & counter_slots);
+        derived = (derived & ~written) | from_counters;
     }
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
-        exact = exact && !derived[byte];
+    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
         loop.reads[byte] &= static_cast<std::uint8_t>(~counters[byte]);
-    }
     loop.reads[offsetof(Z80Registers, r)] = 0;
     loop.known = true;
-    loop.exact = exact;
+    loop.exact = exact && derived == 0;
     return loop;
 }
 

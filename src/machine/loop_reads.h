@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,16 @@ struct RegisterEffects {
     RegisterBytes reads{};
     RegisterBytes writes{};
     std::optional<std::size_t> counts;
+    /// Where each value written comes from, by slots: bit b for byte b (for F, its flags but
+    /// the carry), bit CARRY_SLOT for the carry; each flow's outputs come from its inputs.
+    struct Flow {
+        std::uint32_t outputs = 0;
+        std::uint32_t inputs = 0;
+    };
+    std::array<Flow, 3> flows{};
+    std::size_t flow_count = 0;
 };
+inline constexpr int CARRY_SLOT = REGISTER_BYTES;
 
 /// The effects of the instruction at address when it is one of the register-only instructions
 /// known here: NOP, INC and DEC of a register, LD of a register from a register or a number,

@@ -70,7 +70,12 @@ void Z80::skip_pair_countdown() {
         if (breakpoints[static_cast<std::uint16_t>(g.pc + offset)])
             return;
     }
-    std::uint16_t& pair = code == 0 ? g.bc : code == 1 ? g.de : g.hl;
+    std::uint16_t* pair_of_code = &g.hl;
+    if (code == 0)
+        pair_of_code = &g.bc;
+    else if (code == 1)
+        pair_of_code = &g.de;
+    std::uint16_t& pair = *pair_of_code;
     if (pair == 0)
         return;
     constexpr std::uint64_t TURN_TSTATES = 6 + 4 + 4 + 12;

@@ -44,6 +44,28 @@ TEST(LoopReads, TellsWhatThePointOfATurnComesFrom) {
          false},
         // INC B; LD B,3; IN A,(FE); JR Z: the counter written but by its step.
         {"the counter loaded", {{0x04}, {0x06, 0x03}, {0xDB, 0xFE}, {0x28, 0xF9}}, 0, true, false},
+        // LD-SAMPLE of the ROM: INC B; RET Z; LD A,7F; IN A,(FE); RRA; RET NC; XOR C; AND 20;
+        // JR Z. The carry that RRA takes in comes from AND, not from INC B, which keeps it.
+        {"the ROM's",
+         {{0x04},
+          {0xC8},
+          {0x3E, 0x7F},
+          {0xDB, 0xFE},
+          {0x1F},
+          {0xD0},
+          {0xA9},
+          {0xE6, 0x20},
+          {0x28, 0xF3}},
+         0,
+         true,
+         true},
+        // INC B; LD A,B; RRCA; LD A,7F; IN A,(FE); BIT 6,A; JR Z: the carry comes from B, and
+        // BIT keeps it.
+        {"the carry from the counter",
+         {{0x04}, {0x78}, {0x0F}, {0x3E, 0x7F}, {0xDB, 0xFE}, {0xCB, 0x77}, {0x28, 0xF5}},
+         0,
+         true,
+         false},
         // DEC BC is not among the instructions known.
         {"DEC BC", {{0x0B}, {0xDB, 0xFE}, {0x28, 0xFB}}, 0, false, false},
     };
