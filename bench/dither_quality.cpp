@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         } else if (mode == "reference") {
             screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
                                                  fit::cell_choices(picture, blurred),
-                                                 fit::SearchEffort{24, 1, false});
+                                                 fit::SearchEffort{24, 1, false, 0});
         } else if (mode == "plain") {
             screen_image = plain_floyd(picture, fit::cell_choices(picture, blurred));
         } else if (mode.starts_with("floyd-")) {
@@ -197,6 +197,13 @@ int main(int argc, char** argv) {
             screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
                                                  fit::cell_choices(picture, blurred),
                                                  fit::SearchEffort{std::stoul(mode.substr(6)), 0});
+        } else if (mode.starts_with("drawn-")) {
+            // drawn-C: floyd with a drawn area's cost per unit of L* C, to weigh legibility
+            // against error.
+            fit::SearchEffort effort;
+            effort.drawn_cost = std::stof(mode.substr(6));
+            screen_image = fit::dither_to_screen(picture, screen::Dither::floyd, blurred,
+                                                 fit::cell_choices(picture, blurred), effort);
         } else if (auto found = dithers.find(mode); found != dithers.end()) {
             screen_image = fit::dither_to_screen(picture, found->second);
         } else {

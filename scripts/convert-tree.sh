@@ -29,7 +29,7 @@ Options:
   --jobs=N        N conversions at a time (default: the number of processors)
   --mirva=PATH    the mirva program (default: $MIRVA, else mirva on the PATH)
   --verbose       also list every refused file with its message (on standard error)
-  --per-file      run one mirva for each source instead of one for each batch of a folder
+  --per-file      run one mirva for each source instead of one for each batch of sources
   --help          show this help and exit
 
 MIRVA OPTIONS, given to every conversion: -b -i --scale=N --border --flash --resize

@@ -301,6 +301,11 @@ void choose_cell(Search& search, Carried& carried, const CellChoices& choices,
                                before[at][2] + ones * a[2] + inked * step[2]};
             error += length(times(search.derivative[places[place].picture], total));
         }
+        for (int y = 0; y < CELL && search.cell_drawn[cell]; ++y)
+            for (int x = 0; x < CELL; ++x)
+                error += drawn_choice_cost(
+                    search, index_of(left + x, top + y),
+                    bits[static_cast<std::size_t>(y * CELL + x)] ? pair.second : pair.first);
         // Equal errors keep the earlier candidate: the choice is the same on every run.
         if (crisp)
             error /= CRISP_ALLOWANCE;
@@ -361,6 +366,7 @@ void search_pairs(const RgbPicture& picture, const std::vector<Colour>& blurred,
     assert(blurred.size() == SCREEN_PIXELS);
     for (std::size_t i = 0; i < SCREEN_PIXELS; ++i)
         search.derivative[i] = lab_derivative(blurred[i]);
+    mark_drawn_areas(picture, effort.drawn_cost, search);
     {
         Carried carried;  // Freed before the refinement takes its memory.
         for (int row = 0; row < ROWS; ++row)

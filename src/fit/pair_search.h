@@ -44,6 +44,8 @@ struct CellChoices {
     std::uint64_t tone_ink = 0;
 };
 
+inline constexpr float DRAWN_COST = 1.0f;
+
 /// How long the search looks: the pairs tried by dithering in each cell (the first's twin of
 /// the other brightness besides; four, as more gave errors within 0.1% on photos measured), and how
 /// many times every cell is tried again, with its best pairs refined inside it, once all are
@@ -54,6 +56,12 @@ struct SearchEffort {
     // A two-tone cell shown crisp: each pixel in its tone's colour, no error spread into it, out
     // of it or within it, and left alone by the refinement.
     bool crisp_two_tones = true;
+    // In a drawn area (one colour of the picture in the 3x3 pixels round a pixel, or two far
+    // apart: paper, a frame, a filled shape, the ground of pixel art) each pixel costs this much
+    // per unit of L* between its shown colour and the one it should show, besides the blurred
+    // error: a dot there must gain more than that to stay. None in the search floyd is
+    // measured against.
+    float drawn_cost = DRAWN_COST;
 };
 
 /// Takes a 256x192 picture, its blurred_picture and the 768 cells' choices (row-major); returns,

@@ -153,7 +153,15 @@ void flip_while_better(Search& search, Field& field, const std::vector<std::uint
                 if (!marked[index_of(x, y)])
                     continue;
                 const std::uint8_t pair = search.pairs[cell_of(x, y)];
-                if (flip_gain(search, field, x, y) >= -GAIN)
+                const std::size_t at = index_of(x, y);
+                const Pair& colours = PAIRS[pair];
+                const bool inked = search.ink[at] != 0;
+                const float cost =
+                    search.drawn[at] == 0
+                        ? 0
+                        : drawn_cost(search, at, inked ? colours.first : colours.second) -
+                              drawn_cost(search, at, inked ? colours.second : colours.first);
+                if (flip_gain(search, field, x, y) + cost >= -GAIN)
                     continue;
                 set_pixel(search, field, x, y, pair, search.ink[index_of(x, y)] ? 0 : 1);
                 flipped = true;
@@ -171,8 +179,14 @@ void flip_while_better(Search& search, Field& field, const std::vector<std::uint
 }
 
 // The error over a cell's window, which is all a change inside the cell can change.
-float window_error(const Field& field, int left, int top) {
+float window_error(const Search& search, const Field& field, int left, int top) {
     float error = 0;
+    for (int y = top; y < top + CELL; ++y)
+        for (int x = left; x < left + CELL; ++x) {
+            const std::size_t at = index_of(x, y);
+            const Pair& pair = PAIRS[search.pairs[cell_of(x, y)]];
+            error += drawn_cost(search, at, search.ink[at] ? pair.second : pair.first);
+        }
     for (int y = top - REACH; y < top + CELL + REACH; ++y)
         for (int x = left - REACH; x < left + CELL + REACH; ++x)
             if (inside(x, y))
@@ -202,7 +216,7 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
             for (int i = 0; i < 64; ++i)
                 best_bits[static_cast<std::size_t>(i)] =
                     search.ink[index_of(left + i % 8, top + i / 8)];
-            float best_error = window_error(field, left, top);
+            float best_error = window_error(search, field, left, top);
             for (std::size_t candidate = 0; candidate < std::min(effort.candidates, PAIR_COUNT);
                  ++candidate) {
                 const std::uint8_t pair = choices[cell].ranked[candidate];
@@ -221,7 +235,7 @@ void look_again(Search& search, Field& field, const std::vector<CellChoices>& ch
                     marked[index_of(left + i % 8, top + i / 8)] = 1;
                 }
                 flip_while_better(search, field, movable, marked, left, top, CELL, CELL);
-                const float error = window_error(field, left, top);
+                const float error = window_error(search, field, left, top);
                 if (error < best_error - GAIN) {
                     best_error = error;
                     best_pair = pair;

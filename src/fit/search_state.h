@@ -12,6 +12,7 @@
 #include "fit/lab.h"
 #include "fit/pair_search.h"
 #include "screen/palette.h"
+#include "screen/rgb_picture.h"
 #include "screen/screen_image.h"
 
 namespace mirva::fit::search {
@@ -63,9 +64,34 @@ struct Search {
     std::vector<Colour> difference = std::vector<Colour>(screen::SCREEN_PIXELS);
     // The difference of the cells chosen so far, blurred (with none beyond the picture).
     std::vector<Colour> blurred_difference = std::vector<Colour>(screen::SCREEN_PIXELS);
-    std::vector<std::uint8_t> crisp =  // Kept crisp.
+    // The picture's L* at each pixel, and the cost per unit of L* away from it that a pixel
+    // shown there pays (SearchEffort::drawn_cost in a drawn area, else none).
+    std::vector<float> lightness = std::vector<float>(screen::SCREEN_PIXELS);
+    std::vector<float> drawn = std::vector<float>(screen::SCREEN_PIXELS);
+    // The same cost where it weighs the choice of a cell's pair: in every drawn area.
+    std::vector<float> drawn_choice = std::vector<float>(screen::SCREEN_PIXELS);
+    std::vector<std::uint8_t> cell_drawn =  // Whether a cell has a pixel of a drawn area.
+        std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
+    std::array<float, 16> spectrum_lightness{};  // The L* of each Spectrum colour.
+    std::vector<std::uint8_t> crisp =            // Kept crisp.
         std::vector<std::uint8_t>(static_cast<std::size_t>(COLUMNS) * ROWS);
 };
+
+/// Finds the picture's drawn areas: pixels whose 3x3 square holds one colour, or two far apart
+/// (paper, a frame, the ground of pixel art). Sets the search's Spectrum lightness table and,
+/// with a cost above none, each pixel's lightness and cost (drawn and drawn_choice) and the
+/// cells that hold a drawn pixel.
+void mark_drawn_areas(const screen::RgbPicture& picture, float cost, Search& search);
+
+/// What the pixel at index `at` costs beside the blurred error when shown in Spectrum colour
+/// `shown`.
+inline float drawn_cost(const Search& search, std::size_t at, std::uint8_t shown) {
+    return search.drawn[at] * std::abs(search.spectrum_lightness[shown] - search.lightness[at]);
+}
+inline float drawn_choice_cost(const Search& search, std::size_t at, std::uint8_t shown) {
+    return search.drawn_choice[at] *
+           std::abs(search.spectrum_lightness[shown] - search.lightness[at]);
+}
 
 /// Refines the chosen screen pixel by pixel outside its exact and crisp cells: every pixel
 /// takes its pair's other colour wherever that lowers the blurred error round it, until none

@@ -14,6 +14,7 @@
 #include "support/archive_files.h"
 #include "support/disk_images.h"
 #include "support/driver_run.h"
+#include "support/program_checks.h"
 #include "support/run_program.h"
 #include "support/snapshot_128k.h"
 #include "support/szx_file.h"
@@ -35,11 +36,9 @@ screen::ScreenImage plain_screen(bool flashing) {
 
 // What --info=json, or the other format, prints for the file; empty after a failure.
 std::string info_of(const std::string& path, const std::string& format = "--info=json") {
-    ::testing::internal::CaptureStdout();
     DriverResult result = run_driver({format, path});
-    std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
-    return printed;
+    return result.standard_output;
 }
 
 TEST(Info, TellsWhatEachKindOfSourceGave) {
@@ -140,11 +139,7 @@ TEST(Info, UnreadableSourcesFailAsAConversionWould) {
     const std::string path = (dir / "empty.tap").string();
     write_file(path, {});
     for (const std::string format : {"--info", "--info=json"}) {
-        ::testing::internal::CaptureStdout();
-        DriverResult result = run_driver({format, path});
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.standard_error, "EL TAP no tiene ninguna pantalla\n");
+        expect_message(run_driver({format, path}), "EL TAP no tiene ninguna pantalla");
     }
 }
 

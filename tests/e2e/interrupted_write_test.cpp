@@ -107,9 +107,10 @@ TEST_F(InterruptedWrite, LeavesNoTemporaryFileOnAFileSystemWithoutUnnamedFiles) 
     put("random.scr", random);
 
     // The process is stopped as soon as its temporary file appears; when the file is still
-    // there, SIGTERM arrives while it is being written.
+    // there, SIGTERM arrives while it is being written. The write takes a few milliseconds, so
+    // most attempts come too late: they are cheap, and tried until three are caught.
     int caught = 0;
-    for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+    for (int attempt = 0; attempt < 300 && caught < 3; ++attempt) {
         SCOPED_TRACE(attempt);
         int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);

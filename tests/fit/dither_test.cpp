@@ -132,20 +132,20 @@ TEST(DitherToScreen, FollowsASmoothGradientCloserThanTheFit) {
 }
 
 TEST(DitherToScreen, CarriesTheErrorFromCellToCell) {
-    // Red with 61 of green is 0.305 of the way from red to yellow, 19.52 pixels of yellow in a
-    // cell of 64. Without error carried between cells every cell would take 19 or 20, and the
-    // green of the whole would be 59.4 or 62.5 instead of 61. Floyd-Steinberg loses only what
-    // falls off the right and bottom edges, under 0.5 of a step from each edge pixel: a mean
-    // off by at most 448 x 0.5 x 200 / 49152 = 0.91 of green. The Bayer matrix carries nothing
-    // and puts yellow in every cell where the threshold (n + 0.5) / 64 is below 0.305, that
-    // is for n = 0..19: 20 / 64 x 200 = 62.5.
-    const RgbPicture picture = picture_of([](int, int) { return Rgb{200, 61, 0}; });
+    // Red with 86 of green, 26.5 in CIELAB from every Spectrum colour, is 0.43 of the way from
+    // red to yellow, 27.52 pixels of yellow in a cell of 64. Without error carried between
+    // cells every cell would take 27 or 28, and the green of the whole would be 84.4 or 87.5
+    // instead of 86. Floyd-Steinberg loses only what falls off the right and bottom edges, under
+    // 0.5 of a step from each edge pixel: a mean off by at most 448 x 0.5 x 200 / 49152 = 0.91
+    // of green. The Bayer matrix carries nothing and puts yellow in every cell where the
+    // threshold (n + 0.5) / 64 is below 0.43, that is for n = 0..27: 28 / 64 x 200 = 87.5.
+    const RgbPicture picture = picture_of([](int, int) { return Rgb{200, 86, 0}; });
     struct Case {
         Dither mode;
         double green;
         double tolerance;
     };
-    for (const Case& test : {Case{Dither::floyd, 61.0, 0.91}, Case{Dither::ordered, 62.5, 1e-9}}) {
+    for (const Case& test : {Case{Dither::floyd, 86.0, 0.91}, Case{Dither::ordered, 87.5, 1e-9}}) {
         const std::array<double, 3> mean = mean_colour(shown(dither_to_screen(picture, test.mode)));
         EXPECT_NEAR(mean[0], 200.0, 1e-9) << name(test.mode);
         EXPECT_NEAR(mean[1], test.green, test.tolerance) << name(test.mode);
@@ -237,6 +237,25 @@ TEST(DitherToScreen, KeepsStrokesOnPaperCrispWithFloyd) {
         return stroke(x, y) ? Rgb{0, 0, 0} : Rgb{252, 252, 252};
     });
     EXPECT_EQ(differing_bytes(shown(dither_to_screen(picture, Dither::floyd)), crisp), 0u);
+}
+
+TEST(DitherToScreen, ShowsPaperNearOneColourWithoutDotsWithFloyd) {
+    // Cream paper lies 13 in CIELAB from bright white: floyd would darken it with a scatter of
+    // black dots, which the eye reads as noise round any letters. Shown in its near colour it
+    // keeps only yellow dots, which tint it without changing its lightness.
+    const RgbPicture screen = shown(dither_to_screen(picture_of([](int, int) {
+                                                         return Rgb{238, 230, 210};
+                                                     }),
+                                                     Dither::floyd));
+    std::size_t white = 0;
+    std::size_t yellow = 0;
+    for (std::size_t i = 0; i < screen.rgb.size(); i += 3) {
+        const bool bright_red_green = screen.rgb[i] == 252 && screen.rgb[i + 1] == 252;
+        white += bright_red_green && screen.rgb[i + 2] == 252 ? 1 : 0;
+        yellow += bright_red_green && screen.rgb[i + 2] == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(white + yellow, SCREEN_PIXELS);
+    EXPECT_GT(white, 3 * yellow);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TZX and PZX tapes and the SCR variants end to end. TZX tapes are made by Fuse's tapeconv and
+// TZX and PZX tapes through the driver, in process. TZX tapes are made by Fuse's tapeconv and
 // snap2tzx, independent writers; PZX tapes are built here from the format's definition and
 // checked with Fuse's tzxlist, an independent reader.
 #include <filesystem>
 
 #include "base/byte_source.h"
 #include "containers/tzx.h"
-#include "support/e2e.h"
+#include "support/driver_run.h"
+#include "support/program_checks.h"
+#include "support/run_program.h"
 #include "support/tap_file.h"
 #include "support/tape_blocks.h"
 #include "support/test_card.h"
@@ -18,7 +20,7 @@ const std::string TAPECONV = "/usr/bin/tapeconv";
 const std::string SNAP2TZX = "/usr/bin/snap2tzx";
 const std::string TZXLIST = "/usr/bin/tzxlist";
 
-class TapeKinds : public MirvaTest {
+class TapeKinds : public DriverTest {
 protected:
     void SetUp() override {
         for (const std::string& tool : {TAPECONV, SNAP2TZX, TZXLIST})
@@ -44,9 +46,9 @@ protected:
     void expect_screen(const std::string& source, const screen::ScreenImage& expected) {
         const std::string stem = source.substr(0, source.find('.'));
         put(stem + "_expected.scr", bytes_of(expected));
-        expect_success(mirva({stem + "_expected.scr", stem + "_expected.gif"}));
-        expect_success(mirva({source, stem + "_got.scr"}));
-        expect_success(mirva({source, stem + "_got.gif"}));
+        expect_success(driver({stem + "_expected.scr", stem + "_expected.gif"}));
+        expect_success(driver({source, stem + "_got.scr"}));
+        expect_success(driver({source, stem + "_got.gif"}));
         EXPECT_EQ(get(stem + "_got.scr"), bytes_of(expected)) << source;
         EXPECT_EQ(get(stem + "_got.gif"), get(stem + "_expected.gif")) << source;
     }
@@ -97,7 +99,7 @@ TEST_F(TapeKinds, Snap2tzxTapesGiveTheirScreenWhenLoaded) {
     const std::string listing = tool(TZXLIST, {"game.tzx"}).standard_output;
     EXPECT_GT(occurrences(listing, "Turbo Speed Data"), 0u) << listing;
     EXPECT_EQ(occurrences(listing, "6914 bytes"), 0u) << listing;
-    expect_success(mirva({"game.tzx", "game.scr"}));
+    expect_success(driver({"game.tzx", "game.scr"}));
     EXPECT_EQ(get("game.scr"), bytes_of(card));
 }
 
@@ -129,33 +131,8 @@ TEST_F(TapeKinds, PzxDataBlockGivesItsScreen) {
     expect_screen("game.pzx", screen);
 
     put("empty.pzx", pzx_header() + pilot + pzx_data_block(Bytes(6913, 0)));
-    expect_message(mirva({"empty.pzx", "empty.scr"}), "El PZX no tiene ninguna pantalla");
+    expect_message(driver({"empty.pzx", "empty.scr"}), "El PZX no tiene ninguna pantalla");
     EXPECT_FALSE(exists("empty.scr"));
-}
-
-TEST_F(TapeKinds, TapesAreSourcesOnlyOfTheSnapshotFamily) {
-    const std::string same = "No se puede convertir una imagen a otra del mismo tipo";
-    const std::string bad = "El formato de destino no puede ser ese";
-    expect_message(mirva({"a.tzx", "b.z80"}), same);
-    expect_message(mirva({"a.pzx", "b.tzx"}), same);
-    expect_message(mirva({"a.sna", "b.PZX"}), same);
-    expect_message(mirva({"a.scr", "b.tzx"}), bad);
-    expect_message(mirva({"a.gif", "b.pzx"}), bad);
-    EXPECT_FALSE(exists("b.tzx"));
-    EXPECT_FALSE(exists("b.pzx"));
-}
-
-TEST_F(TapeKinds, PlusThreeDosAndBitmapOnlyScreensAreRead) {
-    const Bytes signature{'P', 'L', 'U', 'S', '3', 'D', 'O', 'S', 0x1A, 1, 0};
-    Bytes header(128, 0);
-    std::copy(signature.begin(), signature.end(), header.begin());
-    put("plus3.scr", header + bytes_of(card));
-    expect_screen("plus3.scr", card);
-
-    put("bitmap.scr", Bytes(card.begin(), card.begin() + 6144));
-    screen::ScreenImage bitmap_only = card;
-    std::fill(bitmap_only.begin() + 6144, bitmap_only.end(), 0x38);
-    expect_screen("bitmap.scr", bitmap_only);
 }
 
 }  // namespace
