@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "machine/loop_reads.h"
+
 namespace mirva::machine {
 
 namespace {
@@ -135,20 +137,25 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
         return 0;
     std::uint64_t skipped =
         std::min((edge - now - reads_after - 1) / turn_tstates + 1, (limit - now) / turn_tstates);
-    skipped = skipped > 0 ? skipped - 1 : 0;  // The last turn before the edge is run.
-    const RegisterBytes values = bytes_of(cpu.registers);
+    // The last turn before the edge is run: it recomputes what a turn derives from its counters
+    // other than by a fixed step (the address that IN A,(n) leaves in MEMPTR, from A).
+    if (!shape.exact)
+        skipped = skipped > 0 ? skipped - 1 : 0;
+    RegisterBytes moved = bytes_of(cpu.registers);
     for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
         const std::size_t byte = shape.counters[counter];
-        skipped = std::min(skipped, turns_before_boundary(values[byte], steps[byte]));
+        skipped = std::min(skipped, turns_before_boundary(moved[byte], steps[byte]));
     }
     if (skipped == 0)
         return 0;
-    // Bytes wrap: only the turns skipped modulo 256 count.
+    // Bytes wrap: only the turns skipped modulo 256 count. Only the counters and R step.
     const auto turns = static_cast<std::uint8_t>(skipped);
-    RegisterBytes moved;
-    for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte)
-        moved[byte] = static_cast<std::uint8_t>(values[byte] + turns * steps[byte]);
-    moved[R_BYTE] = static_cast<std::uint8_t>((values[R_BYTE] & 0x80) | (moved[R_BYTE] & 0x7F));
+    for (std::size_t counter = 0; counter < shape.counter_count; ++counter) {
+        const std::size_t byte = shape.counters[counter];
+        moved[byte] = static_cast<std::uint8_t>(moved[byte] + turns * steps[byte]);
+    }
+    const std::uint8_t r = moved[R_BYTE];
+    moved[R_BYTE] = static_cast<std::uint8_t>((r & 0x80) | ((r + turns * steps[R_BYTE]) & 0x7F));
     set_bytes(cpu.registers, moved);
     cpu.tstates += skipped * turn_tstates;
     return skipped;
@@ -156,10 +163,43 @@ std::uint64_t move_on(Z80& cpu, const LoopShape& shape, std::uint64_t edge, std:
 
 // Runs cpu on to the point of a loop met again and through one whole turn, checking that the
 // turn takes the path, time and register steps learnt; then moves it on.
-std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit) {
+LoopShape::Words words_of(const RegisterBytes& bytes) {
+    LoopShape::Words words{};
+    std::memcpy(words.data(), bytes.data(), REGISTER_BYTES);
+    return words;
+}
+
+// Whether the registers read by the loop, masked, equal a state seen at the point with level,
+// and the loop's code is unchanged.
+bool seen_before(const Z80& cpu, const LoopShape& shape, const RegisterBytes& now, bool level) {
+    const LoopShape::Words words = words_of(now);
+    bool found = false;
+    for (std::size_t seen = 0; seen < shape.seen_count && !found; ++seen) {
+        found = shape.seen_level[seen] == level;
+        for (std::size_t word = 0; word < words.size(); ++word)
+            found = found && (words[word] & shape.reads[word]) == shape.seen[seen][word];
+    }
+    for (std::size_t index = 0; index < shape.length && found; ++index)
+        found = instruction_code(cpu, shape.pcs[index]) == shape.codes[index];
+    return found;
+}
+
+void remember_seen(LoopShape& shape, const RegisterBytes& state, bool level) {
+    const LoopShape::Words words = words_of(state);
+    LoopShape::Words& kept = shape.seen[shape.seen_next];
+    for (std::size_t word = 0; word < words.size(); ++word)
+        kept[word] = words[word] & shape.reads[word];
+    shape.seen_level[shape.seen_next] = level;
+    shape.seen_next = (shape.seen_next + 1) % LoopShape::SEEN_STATES;
+    shape.seen_count = std::min(shape.seen_count + 1, LoopShape::SEEN_STATES);
+}
+
+std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::uint64_t limit,
+                         bool level) {
     auto run_to = [&](std::size_t index) {
         if (cpu.tstates + LONGEST_INSTRUCTION >= std::min(edge, limit) ||
-            cpu.registers.pc != shape.pcs[index] || !changes_only_registers(cpu, cpu.registers.pc))
+            cpu.registers.pc != shape.pcs[index] ||
+            instruction_code(cpu, cpu.registers.pc) != shape.codes[index])
             return false;
         cpu.step();
         return true;
@@ -169,6 +209,9 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
             return 0;
     }
     const RegisterBytes before = bytes_of(cpu.registers);
+    // The turn from here is the one seen from the same registers.
+    if (shape.reads_known && seen_before(cpu, shape, before, level))
+        return move_on(cpu, shape, edge, limit);
     const std::uint64_t started = cpu.tstates;
     for (std::size_t index = shape.point; index < shape.length; ++index) {
         if (!run_to(index))
@@ -187,15 +230,17 @@ std::uint64_t skip_known(Z80& cpu, LoopShape& shape, std::uint64_t edge, std::ui
     steps[R_BYTE] &= 0x7F;
     if (steps != shape.steps)
         return 0;
+    if (shape.reads_known)
+        remember_seen(shape, before, level);
     return move_on(cpu, shape, edge, limit);
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
-                                            LoopShape& shape) {
+                                            LoopShape& shape, bool level) {
     if (shape.length > 0 && shape.start == cpu.registers.pc)
-        return skip_known(cpu, shape, edge, limit);
+        return skip_known(cpu, shape, edge, limit, level);
     const std::uint16_t start = cpu.registers.pc;
     std::array<std::array<Traced, MAX_LOOP_INSTRUCTIONS>, TRACED_TURNS> turns;
     std::size_t length = 0;
@@ -223,13 +268,20 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     if (turn_tstates == 0 || turns[1][0].tstates - turns[0][0].tstates != turn_tstates)
         return 0;
     // The point of the turn from which to count: one where every register steps alike in both
-    // turns traced, F not at all. The last such point is taken: F there comes from the turn's
+    // turns traced, F not at all. The last such point is taken where nothing there comes from
+    // the counters but their steps (loop_reads); else the last: F there comes from the turn's
     // own work more often than from a counter (whose X, Y and H flags turn every 8 counts).
     const std::size_t none = length;
     std::size_t point = none;
     RegisterBytes steps{};
-    for (std::size_t index = length; index-- > 0 && point == none;) {
+    std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
+    for (std::size_t index = 0; index < length; ++index)
+        pcs[index] = turns[0][index].pc;
+    LoopReads reads;
+    for (std::size_t index = length; index-- > 0 && !reads.exact;) {
         bool alike = true;
+        RegisterBytes steps_here{};
+        RegisterBytes counters{};
         for (std::size_t byte = 0; byte < REGISTER_BYTES && alike; ++byte) {
             auto first = static_cast<std::uint8_t>(turns[1][index].registers[byte] -
                                                    turns[0][index].registers[byte]);
@@ -240,14 +292,18 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
                 second &= 0x7F;
             }
             alike = first == second && (byte != F_BYTE || first == 0);
-            steps[byte] = first;
+            steps_here[byte] = first;
+            counters[byte] = first != 0 && byte != R_BYTE ? 0xFF : 0;
         }
-        if (alike)
+        if (!alike)
+            continue;
+        const LoopReads here = loop_reads(cpu, std::span(pcs.data(), length), index, counters);
+        if (point == none || here.exact) {
             point = index;
+            steps = steps_here;
+            reads = here;
+        }
     }
-    // A counter that carried into its neighbour in one of the turns traced: not yet.
-    if (point == none)
-        return 0;
     // Run on to that point of the fourth turn; then each turn skipped reads the port once, the
     // first read coming reads_after T-states after the point.
     for (std::size_t index = 0; index < point; ++index) {
@@ -260,8 +316,10 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
     shape.start = start;
     shape.length = length;
     shape.point = point;
-    for (std::size_t index = 0; index < length; ++index)
-        shape.pcs[index] = turns[0][index].pc;
+    for (std::size_t index = 0; index < length; ++index) {
+        shape.pcs[index] = pcs[index];
+        shape.codes[index] = instruction_code(cpu, shape.pcs[index]);
+    }
     shape.steps = steps;
     shape.counter_count = 0;
     for (std::size_t byte = 0; byte < REGISTER_BYTES; ++byte) {
@@ -269,6 +327,12 @@ std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::u
             shape.counters[shape.counter_count++] = static_cast<std::uint8_t>(byte);
     }
     shape.turn_tstates = turn_tstates;
+    // What the loop reads, but its counters: the path of a turn depends on it (and on the
+    // counters only at their ends, where no turn is moved on).
+    shape.reads_known = reads.known;
+    shape.exact = reads.exact;
+    shape.reads = words_of(reads.reads);
+    shape.seen_count = shape.seen_next = 0;
     const std::uint64_t point_offset = turns[0][point].tstates - turns[0][0].tstates;
     // The port is read within the first instruction of the turn; its last T-states are a
     // conservative bound of when.

@@ -23,16 +23,47 @@ struct LoopShape {
     std::size_t length = 0;  // 0: nothing learnt.
     std::size_t point = 0;
     std::array<std::uint16_t, MAX_LOOP_INSTRUCTIONS> pcs{};
+    std::array<std::uint32_t, MAX_LOOP_INSTRUCTIONS> codes{};  // Each one's instruction_code.
     RegisterBytes steps{};
     std::array<std::uint8_t, REGISTER_BYTES> counters{};  // The bytes that step, R aside.
     std::size_t counter_count = 0;
     std::uint64_t turn_tstates = 0;
     std::uint64_t reads_after = 0;
+    // The bytes that the loop's instructions may read, its counters and R aside (0xFF each), when
+    // register_reads knows every one of them; and the states at the point, those bytes kept and
+    // with the level on EAR then, from which a turn has been seen to take the path learnt.
+    bool reads_known = false;
+    // Every register the point of a turn holds, its counters aside, is the same whatever the
+    // counters hold (nothing that a turn computes from them but their own steps stays to the
+    // point): a turn moved on leaves each as running it would, and the last turn before the edge
+    // need not run to compute them.
+    bool exact = false;
+    using Words = std::array<std::uint64_t, (REGISTER_BYTES + 7) / 8>;  // The bytes, by eight.
+    Words reads{};
+    static constexpr std::size_t SEEN_STATES = 4;
+    std::array<Words, SEEN_STATES> seen{};
+    std::array<bool, SEEN_STATES> seen_level{};
+    std::size_t seen_count = 0;
+    std::size_t seen_next = 0;
 };
 
 /// Whether the instruction at address changes nothing but registers: it writes no memory and no
 /// port, and leaves the interrupts and HALT alone.
 bool changes_only_registers(const Z80& cpu, std::uint16_t address);
+
+/// The bytes of the instruction at address that changes_only_registers looks at (the opcode,
+/// with its prefix and, after DD CB or FD CB, the last byte), as one number: an instruction
+/// whose code is unchanged still changes only registers.
+inline std::uint32_t instruction_code(const Z80& cpu, std::uint16_t address) {
+    const std::uint8_t op = cpu.read(address);
+    if (op != 0xDD && op != 0xFD && op != 0xCB && op != 0xED)
+        return op;
+    const std::uint8_t next = cpu.read(static_cast<std::uint16_t>(address + 1));
+    const std::uint32_t code = op | (next << 8);
+    if ((op == 0xDD || op == 0xFD) && next == 0xCB)
+        return code | (cpu.read(static_cast<std::uint16_t>(address + 3)) << 16);
+    return code;
+}
 
 /// Takes cpu stopped at an instruction that reads the ULA's port in a loop, the T-state of the
 /// next edge on EAR (or later) and a T-state not to pass; runs the loop three times to learn it,
@@ -43,9 +74,12 @@ bool changes_only_registers(const Z80& cpu, std::uint16_t address);
 /// when none could be, this time), or nothing when the code is no such loop: a turn too long or
 /// with an instruction that changes more than registers. Either way it has run on as far as it
 /// was traced.
-/// A loop met again at shape's start is run for one turn only, and moved on when that turn
-/// takes the path, time and steps learnt; a loop learnt anew is kept in shape.
+/// A loop met again at shape's start is run to the point of its turn; it is moved on at once when
+/// the registers that it reads (its counters aside), the level on EAR (level) and its code are
+/// as they were at the point of a turn seen to take the path learnt; otherwise it is run for one
+/// turn more, and moved on when that turn takes the path, time and steps learnt. A loop learnt
+/// anew is kept in shape.
 std::optional<std::uint64_t> skip_edge_wait(Z80& cpu, std::uint64_t edge, std::uint64_t limit,
-                                            LoopShape& shape);
+                                            LoopShape& shape, bool level);
 
 }  // namespace mirva::machine

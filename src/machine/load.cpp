@@ -194,7 +194,8 @@ void Load::at_breakpoint() {
     const std::uint64_t edge = signal_.next_edge(tape_time());
     const std::uint64_t at = edge == TapeSignal::NO_EDGE ? edge : edge + machine_.tape_start();
     const std::uint64_t limit = cpu.registers.iff1 ? next_frame_ : TapeSignal::NO_EDGE;
-    const std::optional<std::uint64_t> skipped = skip_edge_wait(cpu, at, limit, loop_shape_);
+    const std::optional<std::uint64_t> skipped =
+        skip_edge_wait(cpu, at, limit, loop_shape_, machine_.last_level());
     if (!skipped) {
         if (++loop_failures_[pc] == MAX_LOOP_FAILURES) {
             cpu.breakpoints.reset(pc);

@@ -131,10 +131,18 @@ TapeSignal::TapeSignal(const Tape& tape) : state_(std::make_unique<State>(tape))
 
 TapeSignal::~TapeSignal() = default;
 
-bool TapeSignal::level(std::uint64_t now) {
+bool TapeSignal::find_level(std::uint64_t now) {
     State& s = *state_;
     s.advance(now);
-    return now >= s.change_time ? s.level : s.level_before;
+    if (now < s.change_time)
+        return s.level_before;
+    // Until the next pulse starts, the level stays; the tape cannot halt before then.
+    if (!s.halted && now < s.next_start) {
+        steady_from_ = now;
+        steady_until_ = s.next_start;
+        steady_level_ = s.level;
+    }
+    return s.level;
 }
 
 std::uint64_t TapeSignal::next_edge(std::uint64_t now) {
@@ -166,6 +174,7 @@ std::uint64_t TapeSignal::halt_time() const {
 }
 
 void TapeSignal::play(std::uint64_t now) {
+    steady_until_ = 0;
     State& s = *state_;
     s.last_asked = std::max(s.last_asked, now);
     if (!s.halted || s.halt_is_end)
@@ -176,10 +185,12 @@ void TapeSignal::play(std::uint64_t now) {
 }
 
 void TapeSignal::set_48k(bool is_48k) {
+    steady_until_ = 0;
     state_->is_48k = is_48k;
 }
 
 std::optional<std::vector<std::uint8_t>> TapeSignal::take_rom_block(std::uint64_t now) {
+    steady_until_ = 0;
     State& s = *state_;
     s.advance(now);
     if (s.halted)

@@ -24,7 +24,11 @@ public:
     TapeSignal& operator=(const TapeSignal&) = delete;
 
     /// The level on EAR at T-state now (not before the last time asked).
-    bool level(std::uint64_t now);
+    bool level(std::uint64_t now) {
+        if (now >= steady_from_ && now < steady_until_)
+            return steady_level_;
+        return find_level(now);
+    }
     /// The T-state of the first edge after now, or NO_EDGE when none comes while the deck plays
     /// on (the tape has ended, or it stops first).
     std::uint64_t next_edge(std::uint64_t now);
@@ -47,8 +51,15 @@ public:
     void set_48k(bool is_48k);
 
 private:
+    bool find_level(std::uint64_t now);
+
     struct State;
     std::unique_ptr<State> state_;
+    // A stretch of time, up to the start of the next pulse, over which the level is known to
+    // stay as it is; nothing when steady_until_ is not above steady_from_.
+    std::uint64_t steady_from_ = 0;
+    std::uint64_t steady_until_ = 0;
+    bool steady_level_ = false;
 };
 
 }  // namespace mirva::machine

@@ -7,50 +7,6 @@
 
 namespace mirva::machine {
 
-namespace {
-
-std::uint8_t count_r(std::uint8_t r, std::uint64_t cycles) {
-    return static_cast<std::uint8_t>((r & 0x80) | ((r + cycles) & 0x7F));
-}
-
-}  // namespace
-
-inline void Z80::execute_one() {
-    after_ei_ = false;
-    last_q_ = q_;
-    q_ = 0;
-    execute_base<0>(fetch_opcode());
-}
-
-Z80::Stop Z80::run(std::uint64_t limit) {
-    const std::int32_t resume_at = resume_at_;
-    resume_at_ = -1;
-    run_limit_ = limit;
-    bool first = true;
-    while (tstates < limit) {
-        if (registers.halted) {
-            // A halted core executes NOPs at the HALT: 4 T-states and one count of R each.
-            const std::uint64_t cycles = (limit - tstates + 3) / 4;
-            tstates += 4 * cycles;
-            registers.r = count_r(registers.r, cycles);
-            after_ei_ = false;
-            q_ = 0;
-            break;
-        }
-        const std::uint16_t pc = registers.pc;
-        if (breakpoints[pc] && !(first && pc == resume_at) &&
-            !(pc == quiet_breakpoint && tstates < quiet_until)) {
-            resume_at_ = pc;
-            run_limit_ = 0;
-            return Stop::Breakpoint;
-        }
-        first = false;
-        execute_one();
-    }
-    run_limit_ = 0;
-    return Stop::Limit;
-}
-
 // A loop that only counts a register down to 0, DEC r; JR NZ back to it (16 T-states a turn) or
 // DJNZ to itself (13), has just jumped back with the register above 0. The turns that would
 // start before the run's limit, and that leave the register at 1 or more, are made at once: the
@@ -91,15 +47,48 @@ void Z80::skip_countdown() {
     g.r = count_r(g.r, turns * fetches);
 }
 
-void Z80::step() {
-    if (registers.halted) {
-        tstates += 4;
-        registers.r = count_r(registers.r, 1);
-        after_ei_ = false;
-        q_ = 0;
+// A loop that counts a register pair down to 0, DEC rr; LD A,r; OR r' (r and r' the pair's two
+// halves); JR NZ back to it (26 T-states a turn), has just jumped back with the pair above 0.
+// As in skip_countdown, the turns that would start before the run's limit and leave the pair at
+// 1 or more are made at once, with A and F as the last of them leaves them.
+void Z80::skip_pair_countdown() {
+    Z80Registers& g = registers;
+    if (run_limit_ <= tstates)
         return;
+    const std::uint8_t opcode = peek(g.pc);
+    if ((opcode & 0xCF) != 0x0B || opcode == 0x3B)
+        return;                    // DEC BC, DE or HL.
+    const int code = opcode >> 4;  // 0 BC, 1 DE, 2 HL.
+    // LD A,high and OR low are 78+2c and B1+2c; LD A,low and OR high are 79+2c and B0+2c.
+    const auto load = peek(static_cast<std::uint16_t>(g.pc + 1));
+    const auto combine = peek(static_cast<std::uint16_t>(g.pc + 2));
+    const int high = 0x78 + 2 * code;
+    if (!((load == high && combine == 0xB1 + 2 * code) ||
+          (load == high + 1 && combine == 0xB0 + 2 * code)))
+        return;
+    for (int offset = 0; offset < 4; ++offset) {
+        if (breakpoints[static_cast<std::uint16_t>(g.pc + offset)])
+            return;
     }
-    execute_one();
+    std::uint16_t* pair_of_code = &g.hl;
+    if (code == 0)
+        pair_of_code = &g.bc;
+    else if (code == 1)
+        pair_of_code = &g.de;
+    std::uint16_t& pair = *pair_of_code;
+    if (pair == 0)
+        return;
+    constexpr std::uint64_t TURN_TSTATES = 6 + 4 + 4 + 12;
+    constexpr std::uint64_t FETCHES = 4;
+    const std::uint64_t turns =
+        std::min<std::uint64_t>(pair - 1u, (run_limit_ - tstates - 1) / TURN_TSTATES);
+    if (turns == 0)
+        return;
+    pair = static_cast<std::uint16_t>(pair - turns);
+    const auto a = static_cast<std::uint8_t>(high_byte(pair) | low_byte(pair));
+    g.af = static_cast<std::uint16_t>((a << 8) | Z80_FLAGS.sz53p[a]);
+    tstates += turns * TURN_TSTATES;
+    g.r = count_r(g.r, turns * FETCHES);
 }
 
 void Z80::accept_interrupt(std::uint16_t target, std::uint8_t cycles) {

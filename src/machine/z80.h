@@ -95,6 +95,7 @@ private:
     void execute_one();
     template <int INDEX>
     void execute_base(std::uint8_t opcode);
+    [[gnu::noinline]] void execute_indexed(bool ix, std::uint8_t opcode);
     void execute_cb();
     void execute_ed();
     void execute_index_cb(std::uint16_t address);
@@ -124,6 +125,7 @@ private:
     void daa();
     void accept_interrupt(std::uint16_t target, std::uint8_t cycles);
     void skip_countdown();
+    void skip_pair_countdown();
 };
 
 }  // namespace mirva::machine

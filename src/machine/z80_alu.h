@@ -66,6 +66,11 @@ inline void Z80::poke(std::uint16_t address, std::uint8_t value) {
     write_pages.data()[address >> 14][address & (PAGE_BYTES - 1)] = value;
 }
 
+// R after cycles more M1 cycles: its low 7 bits count.
+inline std::uint8_t count_r(std::uint8_t r, std::uint64_t cycles) {
+    return static_cast<std::uint8_t>((r & 0x80) | ((r + cycles) & 0x7F));
+}
+
 // An M1 cycle: 4 T-states, and the low 7 bits of R count it.
 inline std::uint8_t Z80::fetch_opcode() {
     std::uint8_t& r = registers.r;

@@ -151,6 +151,8 @@ bool condition(std::uint16_t af) {
             tstates += 5;                                            \
             if (INDEX == 0 && (cc) == 0 && offset == -3)             \
                 skip_countdown();                                    \
+            else if (INDEX == 0 && (cc) == 0 && offset == -5)        \
+                skip_pair_countdown();                               \
         }                                                            \
         break;                                                       \
     }
@@ -184,8 +186,10 @@ bool condition(std::uint16_t af) {
         tstates += 7;              \
         break
 
+// Inlined into the loops that run instructions (run() and step()), so that each instruction is
+// dispatched from the loop itself; the DD and FD forms go through execute_indexed.
 template <int INDEX>
-void Z80::execute_base(std::uint8_t opcode) {
+[[gnu::always_inline]] inline void Z80::execute_base(std::uint8_t opcode) {
     Z80Registers& g = registers;
     // The address of a (HL) operand; for (IX+d), the displacement is fetched and the sum takes
     // index_cycles more T-states (8 in most instructions, 5 in LD (IX+d),n).
@@ -530,16 +534,64 @@ void Z80::execute_base(std::uint8_t opcode) {
                 after_ei_ = true;
                 break;
             }
-            const std::uint8_t indexed = fetch_opcode();
-            if (opcode == 0xDD)
-                execute_base<1>(indexed);
-            else
-                execute_base<2>(indexed);
+            execute_indexed(opcode == 0xDD, fetch_opcode());
             break;
         }
     }
 }
 
-template void Z80::execute_base<0>(std::uint8_t opcode);
+void Z80::execute_indexed(bool ix, std::uint8_t opcode) {
+    if (ix)
+        execute_base<1>(opcode);
+    else
+        execute_base<2>(opcode);
+}
+
+[[gnu::always_inline]] inline void Z80::execute_one() {
+    after_ei_ = false;
+    last_q_ = q_;
+    q_ = 0;
+    execute_base<0>(fetch_opcode());
+}
+
+Z80::Stop Z80::run(std::uint64_t limit) {
+    const std::int32_t resume_at = resume_at_;
+    resume_at_ = -1;
+    run_limit_ = limit;
+    bool first = true;
+    while (tstates < limit) {
+        if (registers.halted) {
+            // A halted core executes NOPs at the HALT: 4 T-states and one count of R each.
+            const std::uint64_t cycles = (limit - tstates + 3) / 4;
+            tstates += 4 * cycles;
+            registers.r = count_r(registers.r, cycles);
+            after_ei_ = false;
+            q_ = 0;
+            break;
+        }
+        const std::uint16_t pc = registers.pc;
+        if (breakpoints[pc] && !(first && pc == resume_at) &&
+            !(pc == quiet_breakpoint && tstates < quiet_until)) {
+            resume_at_ = pc;
+            run_limit_ = 0;
+            return Stop::Breakpoint;
+        }
+        first = false;
+        execute_one();
+    }
+    run_limit_ = 0;
+    return Stop::Limit;
+}
+
+void Z80::step() {
+    if (registers.halted) {
+        tstates += 4;
+        registers.r = count_r(registers.r, 1);
+        after_ei_ = false;
+        q_ = 0;
+        return;
+    }
+    execute_one();
+}
 
 }  // namespace mirva::machine

@@ -250,22 +250,34 @@ void Z80::execute_ed() {
     const std::uint8_t f = low_byte(g.af);
     switch (opcode & 3) {
         case 0: {  // LDI: Y and X are bits 1 and 3 of the byte plus A.
-            const std::uint8_t value = peek(g.hl);
-            poke(g.de, value);
-            --g.bc;
-            g.de = static_cast<std::uint16_t>(g.de + step);
-            g.hl = static_cast<std::uint16_t>(g.hl + step);
-            const auto sum = static_cast<std::uint8_t>(value + a);
-            set_flags(static_cast<std::uint8_t>((f & (FLAG_S | FLAG_Z | FLAG_C)) |
-                                                (g.bc ? FLAG_PV : 0) | (sum & FLAG_X) |
-                                                ((sum << 4) & FLAG_Y)));
-            tstates += 8;
-            if (repeat && g.bc != 0) {
-                g.pc = static_cast<std::uint16_t>(g.pc - 2);
-                g.wz = static_cast<std::uint16_t>(g.pc + 1);
+            // Inside run(), LDIR and LDDR make their next turns here while a turn would start
+            // before the run's limit, at no breakpoint, and the instruction is not written over.
+            const auto at = static_cast<std::uint16_t>(g.pc - 2);
+            for (;;) {
+                const std::uint8_t value = peek(g.hl);
+                const std::uint16_t written = g.de;
+                poke(written, value);
+                --g.bc;
+                g.de = static_cast<std::uint16_t>(g.de + step);
+                g.hl = static_cast<std::uint16_t>(g.hl + step);
+                const auto sum = static_cast<std::uint8_t>(value + a);
+                set_flags(static_cast<std::uint8_t>((f & (FLAG_S | FLAG_Z | FLAG_C)) |
+                                                    (g.bc ? FLAG_PV : 0) | (sum & FLAG_X) |
+                                                    ((sum << 4) & FLAG_Y)));
+                tstates += 8;
+                if (!repeat || g.bc == 0)
+                    return;
+                g.wz = static_cast<std::uint16_t>(at + 1);
                 tstates += 5;
+                if (tstates >= run_limit_ || breakpoints[at] ||
+                    static_cast<std::uint16_t>(written - at) < 2) {
+                    g.pc = at;
+                    return;
+                }
+                // The next turn's two opcode fetches.
+                tstates += 8;
+                g.r = count_r(g.r, 2);
             }
-            return;
         }
         case 1: {  // CPI: Y and X are bits 1 and 3 of A - (HL) - H.
             const std::uint8_t value = peek(g.hl);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -181,7 +182,7 @@ TEST(SkipEdgeWait, LeavesWhatRunningTheLoopLeaves) {
                     const std::uint64_t before = cpu.tstates;
                     if (skip && reads && cpu.tstates > 100) {
                         std::optional<std::uint64_t> turns =
-                            skip_edge_wait(cpu, edge, 1'000'000, shape);
+                            skip_edge_wait(cpu, edge, 1'000'000, shape, cpu.tstates >= edge);
                         EXPECT_TRUE(turns) << loop.name;
                         skipped += turns.value_or(0);
                         if (cpu.tstates != before)
@@ -202,6 +203,57 @@ TEST(SkipEdgeWait, LeavesWhatRunningTheLoopLeaves) {
             EXPECT_EQ(slow.registers.r, fast.registers.r) << loop.name;
             EXPECT_EQ(slow.registers.wz, fast.registers.wz) << loop.name;
         }
+    }
+}
+
+// Ports whose EAR level turns every period T-states, from low.
+class SquarePorts : public Z80Ports {
+public:
+    explicit SquarePorts(std::uint64_t period_tstates) : period(period_tstates) {}
+    bool level(std::uint64_t now) const { return (now / period) % 2 != 0; }
+    std::uint8_t in(std::uint16_t, std::uint64_t now) override { return level(now) ? 0xFF : 0xBF; }
+    void out(std::uint16_t, std::uint8_t, std::uint64_t) override {}
+    std::uint64_t period;
+};
+
+TEST(SkipEdgeWait, MovesOnALoopMetAgainFromTheSameRegistersAsRunningItWould) {
+    // A loader's edge loop called for edge after edge: LD C,0; next: LD B,0; loop: INC B;
+    // IN A,(FE); XOR C; AND 40; JR Z,loop; LD A,C; XOR 40; LD C,A; INC E; JR next. Its turns
+    // from the point after the first edge start from registers already seen.
+    const std::vector<std::uint8_t> code{0x0E, 0x00, 0x06, 0x00, 0x04, 0xDB, 0xFE, 0xA9, 0xE6, 0x40,
+                                         0x28, 0xF8, 0x79, 0xEE, 0x40, 0x4F, 0x1C, 0x18, 0xEF};
+    constexpr std::uint64_t END = 200'000;
+    for (std::uint64_t period : {700, 1'999, 2'001}) {
+        auto run = [&](bool skip) {
+            SquarePorts ports(period);
+            Z80 cpu(ports);
+            std::vector<std::uint8_t> memory(4 * Z80::PAGE_BYTES);
+            for (std::size_t page = 0; page < 4; ++page)
+                cpu.read_pages[page] = cpu.write_pages[page] =
+                    memory.data() + page * Z80::PAGE_BYTES;
+            std::copy(code.begin(), code.end(), memory.begin() + 0x8000);
+            cpu.registers.pc = 0x8000;
+            LoopShape shape;
+            std::uint64_t skipped = 0;
+            while (cpu.tstates < END) {
+                if (skip && cpu.registers.pc == 0x8005) {
+                    const std::uint64_t edge = (cpu.tstates / period + 1) * period;
+                    const std::uint64_t before = cpu.tstates;
+                    skipped +=
+                        skip_edge_wait(cpu, edge, END, shape, ports.level(cpu.tstates)).value_or(0);
+                    if (cpu.tstates != before)
+                        continue;
+                }
+                cpu.step();
+            }
+            EXPECT_EQ(shape.seen_count, skip ? 2u : 0u) << period;  // One state for each level.
+            return std::make_pair(cpu, skipped);
+        };
+        auto [slow, none] = run(false);
+        auto [fast, skipped] = run(true);
+        EXPECT_GT(skipped, END / 100) << period;
+        EXPECT_EQ(slow.tstates, fast.tstates) << period;
+        EXPECT_EQ(std::memcmp(&slow.registers, &fast.registers, REGISTER_BYTES), 0) << period;
     }
 }
 

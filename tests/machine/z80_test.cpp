@@ -161,6 +161,22 @@ TEST(Z80Run, CountdownLoopsLeaveWhatStepByStepLeaves) {
         {"DJNZ from 1", {0x06, 0x01, 0x10, 0xFE}, 0x8002},
         {"DEC (HL); JR NZ", {0x21, 0x00, 0x90, 0x36, 0x30, 0x35, 0x20, 0xFD}, 0x8005},
         {"DEC IXL; JR NZ", {0xDD, 0x2E, 0x40, 0xDD, 0x2D, 0x20, 0xFC}, 0x8003},
+        // LD BC,0x0A1F; DEC BC; LD A,B; OR C; JR NZ.
+        {"DEC BC; LD A,B; OR C; JR NZ", {0x01, 0x1F, 0x0A, 0x0B, 0x78, 0xB1, 0x20, 0xFB}, 0x8003},
+        // LD DE,0x0100 (the low byte 0 at once); DEC DE; LD A,E; OR D; JR NZ.
+        {"DEC DE; LD A,E; OR D; JR NZ", {0x11, 0x00, 0x01, 0x1B, 0x7B, 0xB2, 0x20, 0xFB}, 0x8003},
+        // LD HL,0x9000; LD DE,0x9001; LD BC,0x0C00; LD (HL),0xAA; LDIR: a fill.
+        {"LDIR filling",
+         {0x21, 0x00, 0x90, 0x11, 0x01, 0x90, 0x01, 0x00, 0x0C, 0x36, 0xAA, 0xED, 0xB0},
+         0x800B},
+        // LD HL,0x8FFF; LD DE,0xA000; LD BC,0x0900; LDDR: a copy downwards.
+        {"LDDR copying",
+         {0x21, 0xFF, 0x8F, 0x11, 0x00, 0xA0, 0x01, 0x00, 0x09, 0xED, 0xB8},
+         0x8009},
+        // LD HL,0x7F00; LD DE,0x7F00+... : LDIR from 0x7F00 onto 0x8000 and on, over itself.
+        {"LDIR over itself",
+         {0x21, 0x00, 0x7F, 0x11, 0x00, 0x80, 0x01, 0x00, 0x03, 0xED, 0xB0},
+         0x8009},
     };
     for (const Loop& loop : loops) {
         std::vector<std::uint8_t> code = loop.code;
@@ -181,6 +197,7 @@ TEST(Z80Run, CountdownLoopsLeaveWhatStepByStepLeaves) {
                 EXPECT_EQ(fast.z80.tstates, slow.z80.tstates) << where;
                 EXPECT_EQ(fast.z80.registers.af, slow.z80.registers.af) << where;
                 EXPECT_EQ(fast.z80.registers.bc, slow.z80.registers.bc) << where;
+                EXPECT_EQ(fast.z80.registers.de, slow.z80.registers.de) << where;
                 EXPECT_EQ(fast.z80.registers.hl, slow.z80.registers.hl) << where;
                 EXPECT_EQ(fast.z80.registers.ix, slow.z80.registers.ix) << where;
                 EXPECT_EQ(fast.z80.registers.pc, slow.z80.registers.pc) << where;
