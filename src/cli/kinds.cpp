@@ -31,34 +31,11 @@ namespace mirva::cli {
 
 namespace {
 
-screen::ScreenImage read_tap(base::ByteSource& source, std::string_view path, std::uint8_t&,
-                             screen::SourceInfo* info) {
-    return containers::read_tap_screen(source, path, info);
-}
-
-screen::ScreenImage read_pzx(base::ByteSource& source, std::string_view path, std::uint8_t&,
-                             screen::SourceInfo* info) {
-    return containers::read_pzx_screen(source, path, info);
-}
-
-screen::ScreenImage read_trd(base::ByteSource& source, std::string_view path, std::uint8_t&,
-                             screen::SourceInfo* info) {
-    return containers::read_trd_screen(source, path, info);
-}
-
-screen::ScreenImage read_scl(base::ByteSource& source, std::string_view path, std::uint8_t&,
-                             screen::SourceInfo* info) {
-    return containers::read_scl_screen(source, path, info);
-}
-
-screen::ScreenImage read_dsk(base::ByteSource& source, std::string_view path, std::uint8_t&,
-                             screen::SourceInfo* info) {
-    return containers::read_dsk_screen(source, path, info);
-}
-
-std::optional<screen::ScreenImage> find_tap(base::ByteSource& source, std::string_view path,
-                                            std::uint8_t&, screen::SourceInfo* info) {
-    return containers::find_tap_screen(source, path, info);
+// A reader or finder of a kind without a border colour, in the shape the table takes.
+template <auto read>
+auto borderless(base::ByteSource& source, std::string_view path, std::uint8_t&,
+                screen::SourceInfo* info) {
+    return read(source, path, info);
 }
 
 // A TAP tape to load: one whose last block runs past the end, or that ends in a single byte,
@@ -100,14 +77,14 @@ const std::array<KindRow, 19> KINDS{{
     {FileKind::tap,
      {".TAP"},
      Family::screen,
-     read_tap,
+     borderless<containers::read_tap_screen>,
      nullptr,
      containers::write_tap_screen,
      "cinta: el primer bloque de 6914 bytes, o la pantalla que deja al cargarla",
      false,
      nullptr,
      nullptr,
-     find_tap,
+     borderless<containers::find_tap_screen>,
      read_tap_to_load,
      base::MSG_TAP_WITHOUT_SCREEN},
     {FileKind::sp,
@@ -169,7 +146,7 @@ const std::array<KindRow, 19> KINDS{{
     {FileKind::pzx,
      {".PZX"},
      Family::snapshot,
-     read_pzx,
+     borderless<containers::read_pzx_screen>,
      nullptr,
      nullptr,
      "cinta PZX: el primer bloque DATA de 6914 bytes, o la pantalla que deja al cargarla",
@@ -182,21 +159,21 @@ const std::array<KindRow, 19> KINDS{{
     {FileKind::trd,
      {".TRD"},
      Family::snapshot,
-     read_trd,
+     borderless<containers::read_trd_screen>,
      nullptr,
      nullptr,
      "disco TR-DOS: la primera pantalla del catalogo"},
     {FileKind::scl,
      {".SCL"},
      Family::snapshot,
-     read_scl,
+     borderless<containers::read_scl_screen>,
      nullptr,
      nullptr,
      "archivo SCL de TR-DOS: la primera pantalla del catalogo"},
     {FileKind::dsk,
      {".DSK"},
      Family::snapshot,
-     read_dsk,
+     borderless<containers::read_dsk_screen>,
      nullptr,
      nullptr,
      "disco de +3 (DSK normal o extendido): la primera pantalla del directorio"},

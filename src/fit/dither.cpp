@@ -54,11 +54,6 @@ struct PairMixtures {
 };
 using Mixtures = std::array<PairMixtures, PAIR_COUNT>;
 
-Colour spectrum_colour(std::uint8_t index) {
-    const auto rgb = widen_colour(spectrum_palette[index]);
-    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
-}
-
 Mixtures pair_mixtures() {
     Mixtures mixtures{};
     for (std::size_t pair = 0; pair < PAIR_COUNT; ++pair) {
@@ -165,11 +160,6 @@ inline constexpr float TWO_TONE_SPREAD = 24;
 inline constexpr float TWO_TONE_NEAR = 32;
 inline constexpr float MAJORITY_NEAR = 14;
 
-float lab_distance(const Colour& a, const Colour& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 void find_two_tones(const RgbPicture& picture, int column, int row, CellChoices& choices) {
     std::array<Colour, 64> colours{};
     std::size_t darkest = 0;
@@ -210,12 +200,7 @@ void find_two_tones(const RgbPicture& picture, int column, int row, CellChoices&
         return;
     // The pair of two colours nearest the two ends, by the sum of their distances; equal sums
     // keep the lower pair.
-    static const std::array<Colour, 16> labs = [] {
-        std::array<Colour, 16> made{};
-        for (std::uint8_t index = 0; index < 16; ++index)
-            made[index] = lab_colour(spectrum_colour(index));
-        return made;
-    }();
+    const std::array<Colour, 16>& labs = spectrum_labs();
     const Colour dark_lab = lab_colour(dark);
     const Colour light_lab = lab_colour(light);
     const bool light_more = std::popcount(lighter) >= 32;

@@ -71,17 +71,12 @@ struct Nearness {
     float lightness = 0;  // The L* a pixel's cost is measured from.
 };
 Nearness nearness(const Colour& lab) {
-    static const std::array<Colour, 16> labs = [] {
-        std::array<Colour, 16> made{};
-        for (std::uint8_t index = 0; index < 16; ++index)
-            made[index] = lab_colour(spectrum_colour(index));
-        return made;
-    }();
+    const std::array<Colour, 16>& labs = spectrum_labs();
     float nearest = 0;
     std::size_t which = 0;
     for (std::size_t index = 0; index < labs.size(); ++index) {
         const Colour& colour = labs[index];
-        const float distance = length({lab[0] - colour[0], lab[1] - colour[1], lab[2] - colour[2]});
+        const float distance = lab_distance(lab, colour);
         if (index == 0 || distance < nearest) {
             nearest = distance;
             which = index;
@@ -95,7 +90,7 @@ Nearness nearness(const Colour& lab) {
 
 void mark_drawn_areas(const RgbPicture& picture, float cost, Search& search) {
     for (std::uint8_t index = 0; index < 16; ++index)
-        search.spectrum_lightness[index] = lab_colour(spectrum_colour(index))[0];
+        search.spectrum_lightness[index] = spectrum_labs()[index][0];
     if (cost <= 0)
         return;
     std::vector<std::uint32_t> colours(SCREEN_PIXELS);
@@ -106,7 +101,7 @@ void mark_drawn_areas(const RgbPicture& picture, float cost, Search& search) {
     // A drawn area is mostly one colour: its nearness is worked out again only where the
     // colour changes.
     std::uint32_t last = 0;
-    Nearness near = nearness(lab_colour(spectrum_colour(0)));
+    Nearness near = nearness(spectrum_labs()[0]);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
             if (drawn_at(colours, x, y)) {

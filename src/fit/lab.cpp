@@ -100,6 +100,16 @@ Colour lab_colour(const Colour& srgb) {
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
+const std::array<Colour, 16>& spectrum_labs() {
+    static const std::array<Colour, 16> labs = [] {
+        std::array<Colour, 16> made{};
+        for (std::uint8_t index = 0; index < 16; ++index)
+            made[index] = lab_colour(spectrum_colour(index));
+        return made;
+    }();
+    return labs;
+}
+
 std::vector<Colour> blurred_picture(const RgbPicture& picture) {
     assert(picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT);
     assert(picture.rgb.size() == SCREEN_PIXELS * 3);

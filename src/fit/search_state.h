@@ -40,11 +40,6 @@ inline bool inside(int x, int y) {
     return x >= 0 && x < screen::SCREEN_WIDTH && y >= 0 && y < screen::SCREEN_HEIGHT;
 }
 
-inline Colour spectrum_colour(std::uint8_t index) {
-    const auto rgb = screen::widen_colour(screen::spectrum_palette[index]);
-    return {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
-}
-
 inline float length(const Colour& v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }

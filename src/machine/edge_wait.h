@@ -30,7 +30,7 @@ struct LoopShape {
     std::uint64_t turn_tstates = 0;
     std::uint64_t reads_after = 0;
     // The bytes that the loop's instructions may read, its counters and R aside (0xFF each), when
-    // register_reads knows every one of them; and the states at the point, those bytes kept and
+    // loop_reads knows every one of them; and the states at the point, those bytes kept and
     // with the level on EAR then, from which a turn has been seen to take the path learnt.
     bool reads_known = false;
     // Every register the point of a turn holds, its counters aside, is the same whatever the

@@ -89,6 +89,9 @@ private:
     std::int32_t resume_at_ = -1;  // The breakpoint run() stopped before; the next call runs it.
     std::uint64_t run_limit_ = 0;  // The limit of the run going on (0 outside run()).
 
+    // A halted core executes NOPs at the HALT: 4 T-states and one count of R each.
+    void run_halted(std::uint64_t nops);
+
     // The instruction set: z80.cpp runs it, z80_base.cpp holds the unprefixed instructions and
     // their DD/FD forms (INDEX 0 for HL, 1 for IX, 2 for IY), z80_prefixed.cpp the CB, ED and
     // DDCB/FDCB ones, z80_alu.h the arithmetic and the flags.

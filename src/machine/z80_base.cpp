@@ -561,12 +561,7 @@ Z80::Stop Z80::run(std::uint64_t limit) {
     bool first = true;
     while (tstates < limit) {
         if (registers.halted) {
-            // A halted core executes NOPs at the HALT: 4 T-states and one count of R each.
-            const std::uint64_t cycles = (limit - tstates + 3) / 4;
-            tstates += 4 * cycles;
-            registers.r = count_r(registers.r, cycles);
-            after_ei_ = false;
-            q_ = 0;
+            run_halted((limit - tstates + 3) / 4);
             break;
         }
         const std::uint16_t pc = registers.pc;
@@ -583,15 +578,18 @@ Z80::Stop Z80::run(std::uint64_t limit) {
     return Stop::Limit;
 }
 
+void Z80::run_halted(std::uint64_t nops) {
+    tstates += 4 * nops;
+    registers.r = count_r(registers.r, nops);
+    after_ei_ = false;
+    q_ = 0;
+}
+
 void Z80::step() {
-    if (registers.halted) {
-        tstates += 4;
-        registers.r = count_r(registers.r, 1);
-        after_ei_ = false;
-        q_ = 0;
-        return;
-    }
-    execute_one();
+    if (registers.halted)
+        run_halted(1);
+    else
+        execute_one();
 }
 
 }  // namespace mirva::machine
